@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (app, VST3, LV2, tool, tests,
+# benchmarks) in Release and runs the whole test suite.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+"$repo_root/scripts/install-deps.sh"
+
+configure_tree "$repo_root/build"
+build_tree "$repo_root/build"
+ctest --test-dir "$repo_root/build" --output-on-failure --parallel "$jobs"

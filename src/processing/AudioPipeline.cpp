@@ -1,0 +1,345 @@
+// The per-block work of the processor, on the audio thread.
+
+#include "processing/PluginProcessor.h"
+
+#include "processing/ParameterLayout.h"
+
+namespace
+{
+    /** Smoothstep: zero slope at both ends, so fades start and stop without a kink. */
+    inline float smoothFadeGain (float k) noexcept
+    {
+        k = juce::jlimit (0.0f, 1.0f, k);
+        return k * k * (3.0f - 2.0f * k);
+    }
+
+    inline int floorDiv12 (int t) noexcept
+    {
+        return t >= 0 ? t / 12 : -((-t + 11) / 12);
+    }
+} // namespace
+
+void TonvekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    applyMidiNoteTargets (midi);
+
+    if (buffer.getNumSamples() > 0)
+        runMotionRecStep (buffer.getNumSamples());
+
+    processAudioWithSoftBypass (buffer, false);
+}
+
+void TonvekAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    midi.clear();
+    processAudioWithSoftBypass (buffer, true);
+}
+
+void TonvekAudioProcessor::applyMidiNoteTargets (juce::MidiBuffer& midi)
+{
+    int lastNote = -1;
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn (false))
+            lastNote = message.getNoteNumber();
+    }
+    midi.clear();
+
+    if (lastNote < 0)
+        return;
+
+    auto note = lastNote;
+    if (fields.midiNoteRangeMode.load() == 0)
+        note = 12 * floorDiv12 (fields.targetMidi.load()) + (lastNote % 12);
+
+    setTargetMidiNote (juce::jlimit (-12, 108, note), false);
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::runMotionRecStep (int numSamples)
+{
+    TonvekMotionRecEngine::StepContext context;
+    context.numSamples = numSamples;
+    context.live.shiftHz = getFreqShiftValue();
+    context.live.customNegCurveAmount = fields.customNegCurveAmount.load();
+    context.live.customMinHz = fields.customMinHz.load();
+    context.live.customMaxHz = fields.customMaxHz.load();
+    context.live.customPosCurveAmount = fields.customPosCurveAmount.load();
+    context.live.originalFineNegHz = fields.originalFineNegHz.load();
+    context.live.originalFinePosHz = fields.originalFinePosHz.load();
+    context.live.targetMidi = static_cast<float> (fields.targetMidi.load());
+
+    // Transport: host position and tempo when there is a host that gives them.
+    double hostPpq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    std::optional<double> hostBpm;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            if (const auto ppq = position->getPpqPosition())
+            {
+                hostPpq = *ppq;
+                context.hostHasPosition = true;
+            }
+            if (const auto loop = position->getLoopPoints())
+            {
+                loopStart = loop->ppqStart;
+                loopEnd = loop->ppqEnd;
+            }
+            if (const auto bpm = position->getBpm(); bpm && *bpm > 1.0)
+                hostBpm = *bpm;
+        }
+    }
+
+    const auto standalone = isStandalone();
+    context.bpm = hostBpm ? juce::jlimit (20.0, 300.0, *hostBpm)
+                          : (standalone ? juce::jlimit (20.0, 300.0, standaloneBpm.load()) : 120.0);
+    context.hosted = ! standalone;
+    context.sampleRate = currentSampleRate.load();
+
+    auto& engine = motionRec;
+    if (! engine.masterPower.load())
+    {
+        engine.hasLastHostPpq.store (false);
+        return;
+    }
+
+    if (! standalone)
+    {
+        if (! context.hostHasPosition)
+            return;
+
+        context.ppq = hostPpq;
+        context.previousPpq = engine.hasLastHostPpq.load() ? engine.lastHostPpq.load() : hostPpq;
+        engine.lastHostPpq.store (hostPpq);
+        engine.hasLastHostPpq.store (true);
+
+        auto loopLength = engine.loopLengthPpq.load();
+        if (loopEnd > loopStart)
+            loopLength = std::max (loopLength, loopEnd - loopStart);
+        engine.loopLengthPpq.store (juce::jlimit (1.0, 1024.0, loopLength));
+    }
+    else
+    {
+        const auto sampleRate = context.sampleRate;
+        const auto bpm = std::max (context.bpm, 20.0);
+        const auto loopBeats = engine.loopUsesCustomTime.load()
+                                   ? std::max (std::max (engine.customLoopMinutes.load(), 0.01) * bpm, 4.0)
+                                   : TonvekMotionRecEngine::kBarPresets[static_cast<size_t> (juce::jlimit (0, 8, engine.loopBarsIndex.load()))] * 4.0;
+        auto position = engine.internalPpq.load();
+
+        if (sampleRate > 0.0)
+        {
+            position += numSamples * bpm / (60.0 * sampleRate);
+            while (loopBeats > 0.0 && position >= loopBeats)
+                position -= loopBeats;
+            position = std::max (position, 0.0);
+            engine.internalPpq.store (position);
+            engine.loopLengthPpq.store (juce::jlimit (4.0, 1024.0, loopBeats));
+        }
+
+        context.ppq = position;
+        context.previousPpq = position - numSamples * bpm / (60.0 * std::max (sampleRate, 1.0));
+        if (context.previousPpq < 0.0)
+            context.previousPpq += loopBeats;
+    }
+
+    engine.processBlock (context);
+}
+
+void TonvekAudioProcessor::processAudioWithSoftBypass (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        for (auto ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
+            buffer.clear (ch, 0, numSamples);
+
+    if (numSamples < 1 || numChannels < 1)
+        return;
+
+    const auto latency = reportedLatency.load (std::memory_order_acquire);
+    dryPath.process (buffer, numChannels, numSamples, latency >= 1 ? latency : getRequestedEngineLatency());
+
+    if (! recentCapture.isEmpty())
+        recentCapture.write (buffer.getReadPointer (0), numSamples);
+
+    const auto sampleRate = currentSampleRate.load();
+    if (isStandalone() && sampleRate > 0.0)
+        updateStandaloneBpmFromAutocorrelation (buffer, sampleRate, numSamples);
+
+    if (bypassed && bypassMix.load() >= 0.9995f)
+    {
+        // Fully bypassed: the dry signal with the active engine's latency.
+        const auto dryChannels = std::min (numChannels, dryPath.getNumScratchChannels());
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (ch < dryChannels)
+                buffer.copyFrom (ch, 0, dryPath.getDelayed (ch), numSamples);
+            else
+                buffer.clear (ch, 0, numSamples);
+        }
+        advanceBypassMix (numSamples, bypassed);
+        return;
+    }
+
+    renderWithActiveEngine (buffer, numChannels, numSamples);
+    applyEngineFade (buffer, numChannels, numSamples);
+    applySoftBypassBlend (buffer, numChannels, numSamples, bypassed);
+}
+
+void TonvekAudioProcessor::renderWithActiveEngine (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    const auto shift = getEffectiveShiftHz();
+
+    if ((modeSwitchState.load() == 0 || modeSwitchState.load() == 2) && fields.pitchRatioMode.load() != pitchEngineActive.load())
+        modeSwitchState.store (1, std::memory_order_release);
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (pitchEngineActive.load())
+    {
+        pitchShifter.process (channels, numChannels, numSamples, shift, getSystemKeyFrequencyForPitch());
+    }
+    else
+    {
+        bodeShifter.setTargetShift (shift);
+        bodeShifter.process (channels, numChannels, numSamples);
+    }
+}
+
+void TonvekAudioProcessor::applyEngineFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    const auto sampleRate = currentSampleRate.load();
+    const auto fadeOutStep = 1.0f / static_cast<float> (std::max (0.055 * sampleRate, 1.0));
+    const auto fadeInStep = 1.0f / static_cast<float> (std::max (0.065 * sampleRate, 1.0));
+
+    auto state = modeSwitchState.load (std::memory_order_acquire);
+    auto gain = modeFadeGain.load();
+
+    if (state == 0 && gain >= 1.0f)
+    {
+        // Idle at full gain: the output passes unchanged.
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (state == 1)
+            {
+                gain = std::max (gain - fadeOutStep, 0.0f);
+
+                if (gain <= 1.0e-5f)
+                {
+                    gain = 0.0f;
+                    if (fields.pitchRatioMode.load() != pitchEngineActive.load())
+                    {
+                        pitchEngineActive.store (fields.pitchRatioMode.load());
+                        resetActiveEngine();
+                        reportActiveEngineLatency();
+                    }
+
+                    modeFadeGain.store (gain);
+                    modeSwitchState.store (2, std::memory_order_release);
+
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        buffer.clear (ch, j, numSamples - j);
+
+                    return;
+                }
+            }
+            else if (state == 2)
+            {
+                gain = std::min (gain + fadeInStep, 1.0f);
+                if (gain >= 0.99999f)
+                {
+                    gain = 1.0f;
+                    state = 0;
+                }
+            }
+
+            const auto g = smoothFadeGain (gain);
+            if (g < 0.9999f)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    buffer.getWritePointer (ch)[j] *= g;
+        }
+
+        modeFadeGain.store (gain);
+        modeSwitchState.store (state, std::memory_order_release);
+    }
+
+    if (state == 0 && fields.pitchRatioMode.load() != pitchEngineActive.load())
+        modeSwitchState.store (1, std::memory_order_release);
+
+    reportActiveEngineLatency();
+}
+
+void TonvekAudioProcessor::applySoftBypassBlend (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool bypassed)
+{
+    const auto target = bypassed ? 1.0f : 0.0f;
+    auto mix = bypassMix.load();
+
+    if (mix == 0.0f && target == 0.0f)
+        return; // not bypassed and settled: the rendered signal stands
+
+    const auto channels = std::min (numChannels, dryPath.getNumScratchChannels());
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        mix += (target - mix) * bypassSmoothing;
+
+        if (mix < 1.0e-5f)
+        {
+            mix = 0.0f;
+            continue;
+        }
+        if (mix > 0.99999f)
+            mix = 1.0f;
+
+        // Equal-power blend of the rendered and the latency-aligned dry signal.
+        const auto angle = mix * juce::MathConstants<float>::halfPi;
+        const auto wet = std::cos (angle);
+        const auto dry = std::sin (angle);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch);
+            out[j] = out[j] * wet + dryPath.getDelayed (ch)[j] * dry;
+        }
+    }
+
+    bypassMix.store (mix);
+}
+
+void TonvekAudioProcessor::advanceBypassMix (int numSamples, bool bypassed)
+{
+    const auto target = bypassed ? 1.0f : 0.0f;
+    auto mix = bypassMix.load();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        mix += (target - mix) * bypassSmoothing;
+        if (mix < 1.0e-5f)
+            mix = 0.0f;
+        else if (mix > 0.99999f)
+            mix = 1.0f;
+    }
+
+    bypassMix.store (mix);
+}
+
+void TonvekAudioProcessor::updateStandaloneBpmFromAutocorrelation (const juce::AudioBuffer<float>& buffer, double sampleRate, int numSamples)
+{
+    const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
+
+    if (const auto bpm = tempoEstimator.process (buffer.getReadPointer (0), right, numSamples, sampleRate, standaloneBpm.load()))
+    {
+        standaloneBpm.store (*bpm);
+        displayBpm.store (*bpm);
+    }
+}

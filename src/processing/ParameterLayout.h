@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The three host-visible parameters, declared once. */
+namespace TonvekParameters
+{
+    inline constexpr const char* freqShiftId = "freqShift";
+    inline constexpr const char* keyStepUpId = "keyStepUp";
+    inline constexpr const char* keyStepDownId = "keyStepDown";
+
+    inline constexpr float maxShiftHz = 5000.0f;
+
+    /** The value tree type of the parameter tree and the state document's root. */
+    inline constexpr const char* stateType = "PARAMS";
+
+    /** The shift printed with three decimals and " Hz" (0 shows as "0.000 Hz"). */
+    juce::String shiftToText (float hz);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+}

@@ -1,0 +1,165 @@
+#include "processing/PluginProcessor.h"
+
+#include "processing/ParameterLayout.h"
+#include "processing/ShiftMath.h"
+
+TonvekAudioProcessor::TonvekAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, TonvekParameters::stateType, TonvekParameters::createLayout())
+{
+    freqShiftParam = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (TonvekParameters::freqShiftId));
+    keyStepUpParam = parameters.getParameter (TonvekParameters::keyStepUpId);
+    keyStepDownParam = parameters.getParameter (TonvekParameters::keyStepDownId);
+
+    parameters.addParameterListener (TonvekParameters::keyStepUpId, this);
+    parameters.addParameterListener (TonvekParameters::keyStepDownId, this);
+}
+
+TonvekAudioProcessor::~TonvekAudioProcessor()
+{
+    parameters.removeParameterListener (TonvekParameters::keyStepUpId, this);
+    parameters.removeParameterListener (TonvekParameters::keyStepDownId, this);
+    cancelPendingUpdate();
+    stopDetectionWorker();
+}
+
+juce::AudioProcessorEditor* TonvekAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TonvekAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void TonvekAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate.store (sampleRate);
+    const auto sr = std::max (sampleRate, 1.0);
+    const auto channels = std::max (getTotalNumOutputChannels(), 1);
+
+    bodeShifter.setTargetShift (getEffectiveShiftHz());
+    bodeShifter.prepare (sr, channels);
+
+    pitchShifter.prepare (sampleRate, std::max (samplesPerBlock, 64), channels);
+    pitchShifter.reset();
+
+    recentCapture.prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
+
+    dryPath.prepare (channels, juce::roundToInt (0.35 * sampleRate) + 4096, samplesPerBlock);
+    bypassSmoothing = static_cast<float> (TonvekShiftMath::onePoleCoefficient (0.045, sr));
+    bypassMix.store (0.0f);
+
+    activateRequestedEngineAtOnce();
+
+    if (isStandalone())
+        resetTempoEstimator();
+}
+
+void TonvekAudioProcessor::releaseResources()
+{
+    stopDetectionWorker();
+}
+
+void TonvekAudioProcessor::stopDetectionWorker()
+{
+    // The detection worker arrives with key detection; nothing runs yet.
+}
+
+//==============================================================================
+int TonvekAudioProcessor::getActiveEngineLatency() const
+{
+    return pitchEngineActive.load() ? pitchShifter.getLatency() : bodeShifter.getLatency();
+}
+
+int TonvekAudioProcessor::getRequestedEngineLatency() const
+{
+    return fields.pitchRatioMode.load() ? pitchShifter.getLatency() : bodeShifter.getLatency();
+}
+
+void TonvekAudioProcessor::reportActiveEngineLatency()
+{
+    const auto latency = getActiveEngineLatency();
+    if (latency != reportedLatency.load (std::memory_order_acquire))
+    {
+        reportedLatency.store (latency, std::memory_order_release);
+        setLatencySamples (latency);
+    }
+}
+
+void TonvekAudioProcessor::activateRequestedEngineAtOnce()
+{
+    pitchEngineActive.store (fields.pitchRatioMode.load());
+    modeFadeGain.store (1.0f);
+    modeSwitchState.store (0, std::memory_order_release);
+    reportedLatency.store (-1, std::memory_order_release);
+    reportActiveEngineLatency();
+}
+
+void TonvekAudioProcessor::resetActiveEngine()
+{
+    if (pitchEngineActive.load())
+        pitchShifter.reset();
+    else
+        bodeShifter.reset();
+}
+
+//==============================================================================
+void TonvekAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // May arrive on any thread, the audio thread included: only atomics here,
+    // the steps themselves run on the message thread.
+    if (newValue < 0.5f || resettingKeyStepParams.load())
+        return;
+
+    if (parameterID == TonvekParameters::keyStepUpId)
+        pendingKeySteps.fetch_add (1);
+    else if (parameterID == TonvekParameters::keyStepDownId)
+        pendingKeySteps.fetch_sub (1);
+    else
+        return;
+
+    triggerAsyncUpdate();
+}
+
+void TonvekAudioProcessor::handleAsyncUpdate()
+{
+    const auto steps = pendingKeySteps.exchange (0);
+
+    for (int i = 0; i < steps; ++i)
+    {
+        setTargetMidiNote (std::min (std::max (fields.targetMidi.load(), -13), 107) + 1, false);
+        ++keyChangeCounter;
+    }
+
+    for (int i = 0; i < -steps; ++i)
+    {
+        setTargetMidiNote (std::max (std::min (fields.targetMidi.load(), 109), -11) - 1, false);
+        ++keyChangeCounter;
+    }
+
+    resettingKeyStepParams.store (true);
+    for (auto* param : { keyStepUpParam, keyStepDownParam })
+    {
+        if (param != nullptr && param->getValue() >= 0.5f)
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (0.0f);
+            param->endChangeGesture();
+        }
+    }
+    resettingKeyStepParams.store (false);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TonvekAudioProcessor();
+}

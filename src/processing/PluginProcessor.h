@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "detection/CaptureRing.h"
+#include "motionrec/MotionRecEngine.h"
+#include "processing/BodeFrequencyShifter.h"
+#include "processing/DryDelayPath.h"
+#include "processing/PitchHqShifter.h"
+#include "processing/ProcessorFields.h"
+#include "processing/TempoEstimator.h"
+
+#include <atomic>
+
+/** The Tonvek audio processor: owns the parameters, both shifting engines,
+    the detection capture, the MotionRec engine and the field record.
+
+    Threads: the audio thread runs the block pipeline; the message thread runs
+    the editor, the state document and the key-step dispatch; every shared
+    value is an atomic of the field record.
+*/
+class TonvekAudioProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public juce::AsyncUpdater
+{
+public:
+    TonvekAudioProcessor();
+    ~TonvekAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Tonvek"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Set to Key (message thread, and the MIDI path on the audio thread)
+    void setTargetMidiNote (int note, bool recentre);
+    void applyCustomTargetShift (int note, bool recentre);
+    void setShiftHz (float hz);
+    void setSystemKeyMidi (int note);
+    void pulseKeyStep (int direction);
+    void setCustomKnobMode (bool on);
+    void setCustomKeyFrozen (bool on);
+    void setTargetCentsValue (float cents);
+    void setDetectedCentsValue (float cents);
+    void setSetToKeyCentsEnabled (bool on);
+
+    /** The Set to Key shift S(note) against the current system key and cents. */
+    float getSetToKeyShiftHz (int note) const;
+
+    /** The shift the engines render: the knob, plus the Custom base in Custom mode. */
+    float getEffectiveShiftHz() const;
+
+    /** The `freqShift` value (the knob), 0 when the parameter is missing. */
+    float getFreqShiftValue() const;
+
+    /** The system-key frequency the pitch engine turns the shift into a ratio around. */
+    float getSystemKeyFrequencyForPitch() const;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    TonvekMotionRecEngine& getMotionRec() noexcept { return motionRec; }
+    const CaptureRing& getCaptureRing() const noexcept { return recentCapture; }
+    BodeFrequencyShifter& getBodeShifter() noexcept { return bodeShifter; }
+    PitchHqShifter& getPitchShifter() noexcept { return pitchShifter; }
+
+    bool isPitchEngineActive() const noexcept { return pitchEngineActive.load(); }
+    int getModeSwitchState() const noexcept { return modeSwitchState.load(); }
+    int getReportedLatency() const noexcept { return reportedLatency.load(); }
+    float getBypassMix() const noexcept { return bypassMix.load(); }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+
+    TonvekProcessorFields fields;
+
+    std::atomic<int> keyChangeCounter { 0 };
+    std::atomic<double> displayBpm { 120.0 };
+    std::atomic<double> standaloneBpm { 120.0 };
+
+private:
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    void processAudioWithSoftBypass (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void applyMidiNoteTargets (juce::MidiBuffer& midi);
+    void runMotionRecStep (int numSamples);
+    void renderWithActiveEngine (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    void applyEngineFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    void applySoftBypassBlend (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool bypassed);
+    void advanceBypassMix (int numSamples, bool bypassed);
+    void updateStandaloneBpmFromAutocorrelation (const juce::AudioBuffer<float>& buffer, double sampleRate, int numSamples);
+    void resetTempoEstimator() noexcept { tempoEstimator.reset(); }
+
+    int getActiveEngineLatency() const;
+    int getRequestedEngineLatency() const;
+    void reportActiveEngineLatency();
+    void activateRequestedEngineAtOnce();
+    void resetActiveEngine();
+
+    void writeShift (float hz);
+    void reapplyTarget();
+    void stopDetectionWorker();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    BodeFrequencyShifter bodeShifter;
+    PitchHqShifter pitchShifter;
+    CaptureRing recentCapture;
+    TonvekMotionRecEngine motionRec;
+    TempoEstimator tempoEstimator;
+
+    // Engine switch: 0 idle, 1 fading out, 2 fading in
+    std::atomic<float> modeFadeGain { 1.0f };
+    std::atomic<bool> pitchEngineActive { false };
+    std::atomic<int> modeSwitchState { 0 };
+    std::atomic<int> reportedLatency { -1 };
+
+    // Latency-aligned dry signal for soft bypass
+    DryDelayPath dryPath;
+    std::atomic<float> bypassMix { 0.0f };
+    float bypassSmoothing = 0.001f;
+
+    juce::AudioParameterFloat* freqShiftParam = nullptr;
+    juce::AudioProcessorParameter* keyStepUpParam = nullptr;
+    juce::AudioProcessorParameter* keyStepDownParam = nullptr;
+
+    std::atomic<int> pendingKeySteps { 0 };
+    std::atomic<bool> resettingKeyStepParams { false };
+
+    std::atomic<double> currentSampleRate { 44100.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvekAudioProcessor)
+};
