@@ -9,10 +9,20 @@ set(TONVEK_WARNING_FLAGS
     # the flags above judge our code only.
     -isystem ${JUCE_MODULES_DIR})
 
+# clang's -Wdouble-promotion also flags exact float-to-double conversions in
+# assignments and calls, which gcc does not; the clang (sanitizer) trees
+# leave it to the gcc build so that both judge the same code alike.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND TONVEK_WARNING_FLAGS -Wno-double-promotion)
+endif()
+
 # Test and benchmark code does deliberate double arithmetic on float
 # signals; the promotion and sign warnings there are noise.
 set(TONVEK_TEST_WARNING_FLAGS ${TONVEK_WARNING_FLAGS})
 list(REMOVE_ITEM TONVEK_TEST_WARNING_FLAGS -Wdouble-promotion -Wsign-conversion)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND TONVEK_TEST_WARNING_FLAGS -Wno-sign-conversion) # clang's -Wconversion implies it
+endif()
 
 # Applies the warning flags to the given source files.
 function(tonvek_warn_sources)

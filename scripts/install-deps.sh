@@ -11,6 +11,8 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    lilv-utils jalv jackd2 xvfb
+    clang libclang-rt-dev llvm
 )
 
 missing=()

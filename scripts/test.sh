@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (app, VST3, LV2, tool, tests,
-# benchmarks) in Release and runs the whole test suite.
+# benchmarks) in Release and runs the whole test suite, then the sanitizer
+# and fuzzing stages (scripts/test-sanitizers.sh).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -9,3 +10,7 @@ source "$(dirname "$0")/common.sh"
 configure_tree "$repo_root/build"
 build_tree "$repo_root/build"
 ctest --test-dir "$repo_root/build" --output-on-failure --parallel "$jobs"
+
+# The same suite under AddressSanitizer/UndefinedBehaviorSanitizer, the fuzz
+# targets, and the threaded tests under ThreadSanitizer.
+"$repo_root/scripts/test-sanitizers.sh"

@@ -26,7 +26,7 @@ namespace
             ++allocationCount;
     }
 
-    inline void noteLock() noexcept
+    [[maybe_unused]] inline void noteLock() noexcept
     {
         if (counting)
             ++lockCount;
@@ -35,7 +35,10 @@ namespace
 
 #if TONVEK_TEST_SANITIZED
 
-#include <sanitizer/allocator_interface.h>
+// Declared here rather than through <sanitizer/allocator_interface.h>, which
+// only clang ships; GCC's and clang's sanitizer runtimes both provide it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
 
 namespace
 {
