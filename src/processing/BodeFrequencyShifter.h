@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -13,7 +15,12 @@
     turned by a complex oscillator at the shift frequency:
         y = re * cos(phi) - im * sin(phi),   phi += 2 pi R / fs.
 
-    Allocates only in prepare() and when the channel count changes.
+    The shift R follows the target with a 20 ms one-pole, the high-pass cutoff
+    C follows |R| (for R below -5 Hz, else 5 Hz) with a 45 ms one-pole.
+
+    Allocates only in prepare() and when the channel count changes. A NaN or
+    infinity in the input spoils at most the block it arrives in: the states
+    of that channel are cleared after the block.
 */
 class BodeFrequencyShifter
 {
@@ -25,11 +32,18 @@ public:
         every state; the smoothed shift starts at the current target. */
     void prepare (double sampleRate, int numChannels);
 
-    /** Builds a new network for max(count, 1) channels with zeroed states. */
+    /** Builds a new network for max(count, 1) channels with zeroed states;
+        the high-pass states are cleared when the count changes. */
     void rebuildHilbert (int count);
 
-    /** The effective shift in hertz; the pipeline sets it before each block. */
-    void setTargetShift (float hz) noexcept { targetShift = hz; }
+    /** The effective shift in hertz; the pipeline sets it before each block.
+        A value that is not finite is ignored (it would stay in the smoothing
+        and the phase for good). */
+    void setTargetShift (float hz) noexcept
+    {
+        if (std::isfinite (hz))
+            targetShift = hz;
+    }
 
     /** Shifts n channels of m samples in place. Rebuilds the network first
         when the channel count differs from the prepared one. */
@@ -47,15 +61,24 @@ public:
     double getSmoothedCutoff() const noexcept { return smoothedCutoff; }
     float getTargetShift() const noexcept { return targetShift; }
 
+    /** The cutoff the high-pass coefficients were last computed for. */
+    double getHighPassCutoff() const noexcept { return lastCutoff; }
+
 private:
     struct HilbertNetwork;
     struct BiquadState
     {
         float u1 = 0.0f, u2 = 0.0f, w1 = 0.0f, w2 = 0.0f;
     };
+    struct ControlChunk;
 
     void setHighPassCutoff (double hz) noexcept;
     void resetStates() noexcept;
+    void clearNonFiniteStates() noexcept;
+    void runControl (ControlChunk& chunk, int length) noexcept;
+
+    template <std::size_t numGroupChannels>
+    void runNetwork (float* const* channels, int firstChannel, int offset, const ControlChunk& chunk) noexcept;
 
     std::unique_ptr<HilbertNetwork> network;
     std::vector<BiquadState> highPassStates;
