@@ -11,6 +11,27 @@ juce::String shiftToText (float hz)
     return juce::String (rounded == 0.0 ? 0.0 : rounded, 3) + " Hz";
 }
 
+juce::NormalisableRange<float> shiftRange()
+{
+    // Linear over -5000 ... 5000 with a 0.001 Hz step, worked in double: in
+    // float, snapping to the step at this span lands up to 1.5 mHz off the
+    // grid (12.5 Hz became 12.5015 Hz and read "12.501 Hz").
+    juce::NormalisableRange<float> range (
+        -maxShiftHz, maxShiftHz,
+        [] (float start, float end, float proportion)
+        { return static_cast<float> (static_cast<double> (start) + (static_cast<double> (end) - static_cast<double> (start)) * static_cast<double> (proportion)); },
+        [] (float start, float end, float value)
+        { return static_cast<float> ((static_cast<double> (value) - static_cast<double> (start)) / (static_cast<double> (end) - static_cast<double> (start))); },
+        [] (float start, float end, float value)
+        {
+            constexpr double stepsPerHz = 1000.0; // 1 / shiftStepHz, exact
+            const auto onGrid = std::round (static_cast<double> (value) * stepsPerHz) / stepsPerHz;
+            return static_cast<float> (juce::jlimit (static_cast<double> (start), static_cast<double> (end), onGrid));
+        });
+    range.interval = shiftStepHz;
+    return range;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -18,7 +39,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { freqShiftId, 1 },
         "Freq Shift",
-        juce::NormalisableRange<float> (-maxShiftHz, maxShiftHz, 0.001f, 1.0f),
+        shiftRange(),
         0.0f,
         juce::AudioParameterFloatAttributes()
             .withLabel ("Hz")

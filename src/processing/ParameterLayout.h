@@ -10,6 +10,10 @@ namespace TonvekParameters
     inline constexpr const char* keyStepDownId = "keyStepDown";
 
     inline constexpr float maxShiftHz = 5000.0f;
+    inline constexpr float shiftStepHz = 0.001f; ///< the `freqShift` interval
+
+    /** The `freqShift` range: linear, -5000 ... 5000 Hz in steps of 0.001 Hz. */
+    juce::NormalisableRange<float> shiftRange();
 
     /** The value tree type of the parameter tree and the state document's root. */
     inline constexpr const char* stateType = "PARAMS";

@@ -22,6 +22,13 @@ namespace
         return lo > 0.0f ? lo : hi;
     }
 
+    /** Limits v to lo ... hi, lo first: stays defined (and assertion-free) when
+        MotionRec playback has left the Custom range inverted. */
+    float clampToRange (float v, float lo, float hi) noexcept
+    {
+        return v < lo ? lo : std::min (v, hi);
+    }
+
     float wholeCents (float cents) noexcept
     {
         return static_cast<float> (roundHalfEven (juce::jlimit (-100.0f, 100.0f, cents)));
@@ -73,10 +80,11 @@ void TonvekAudioProcessor::writeShift (float hz)
     const auto custom = fields.customKnobMode.load();
     const auto lo = custom ? fields.customMinHz.load() : -maxShift;
     const auto hi = custom ? fields.customMaxHz.load() : maxShift;
-    const auto value = hz < lo ? lo : std::min (hz, hi);
-
-    if (freqShiftParam == nullptr)
+    // A NaN would pass every clamp and reach the engines.
+    if (freqShiftParam == nullptr || std::isnan (hz))
         return;
+
+    const auto value = clampToRange (hz, lo, hi);
 
     freqShiftParam->beginChangeGesture();
     if (! TonvekShiftMath::approximatelyEqual (freqShiftParam->get(), value))
@@ -142,7 +150,7 @@ void TonvekAudioProcessor::applyCustomTargetShift (int note, bool recentre)
     }
 
     // The knob carries what fits the range; the base carries the rest.
-    const auto knob = juce::jlimit (lo, hi, target - atCentre);
+    const auto knob = clampToRange (target - atCentre, lo, hi);
     fields.customBaseShiftHz.store (target - knob);
     writeShift (knob);
 }
@@ -249,7 +257,7 @@ void TonvekAudioProcessor::setCustomKeyFrozen (bool on)
 
 void TonvekAudioProcessor::setTargetCentsValue (float cents)
 {
-    if (fields.customKnobMode.load() && fields.customKeyFrozen.load())
+    if (std::isnan (cents) || (fields.customKnobMode.load() && fields.customKeyFrozen.load()))
         return;
 
     fields.targetCents.store (wholeCents (cents));
@@ -259,7 +267,7 @@ void TonvekAudioProcessor::setTargetCentsValue (float cents)
 
 void TonvekAudioProcessor::setDetectedCentsValue (float cents)
 {
-    if (fields.customKnobMode.load() && fields.customKeyFrozen.load())
+    if (std::isnan (cents) || (fields.customKnobMode.load() && fields.customKeyFrozen.load()))
         return;
 
     fields.detectedCents.store (wholeCents (cents));

@@ -3,101 +3,226 @@
 
 #include "processing/PluginProcessor.h"
 
+#include "processing/ParameterLayout.h"
 #include "targeting/NoteUtils.h"
+
+#include <cstring>
+#include <limits>
+#include <variant>
 
 namespace
 {
     using Fields = TonvekProcessorFields;
+    using IntField = std::atomic<int> Fields::*;
+    using FloatField = std::atomic<float> Fields::*;
+    using BoolField = std::atomic<bool> Fields::*;
 
-    /** One attribute of the document: how it is written and read back. */
+    /** What happens to a stored number before it becomes a field. */
+    enum class LoadRule
+    {
+        asStored,     ///< no clamp
+        within,       ///< clamped to lo ... hi
+        atLeast,      ///< at least lo
+        flag,         ///< 1 when above 0, else 0
+        zeroBelowOne, ///< values below 1 become 0
+        barChoice     ///< accepted only when it is 1, 2, 4, 8 or 16; otherwise ignored
+    };
+
+    /** One attribute of the document, named like its field. */
     struct Attribute
     {
         const char* name;
-        juce::var (*save) (const Fields&);
-        void (*load) (Fields&, const juce::var&);
+        std::variant<IntField, FloatField, BoolField> field;
+        LoadRule rule = LoadRule::asStored;
+        double lo = 0.0;
+        double hi = 0.0;
         const char* fallbackName = nullptr; ///< read instead when `name` is absent
     };
 
-    int clampInt (const juce::var& v, int lo, int hi) { return juce::jlimit (lo, hi, static_cast<int> (v)); }
-    float clampFloat (const juce::var& v, double lo, double hi) { return static_cast<float> (juce::jlimit (lo, hi, static_cast<double> (v))); }
-    int zeroBelowOne (const juce::var& v) { return static_cast<int> (v) < 1 ? 0 : static_cast<int> (v); }
+    constexpr double lowestNote = TonvekNoteUtils::lowestNote;
+    constexpr double highestNote = TonvekNoteUtils::highestNote;
 
-// Attributes stored as they are, with no clamp on load.
-#define TONVEK_PLAIN_INT(f) { #f, [] (const Fields& s) { return juce::var (s.f.load()); }, [] (Fields& s, const juce::var& v) { s.f.store (static_cast<int> (v)); } }
-#define TONVEK_PLAIN_FLOAT(f) { #f, [] (const Fields& s) { return juce::var (static_cast<double> (s.f.load())); }, [] (Fields& s, const juce::var& v) { s.f.store (static_cast<float> (static_cast<double> (v))); } }
-#define TONVEK_PLAIN_BOOL(f) { #f, [] (const Fields& s) { return juce::var (s.f.load()); }, [] (Fields& s, const juce::var& v) { s.f.store (static_cast<bool> (v)); } }
-// Attributes with a clamp on load; `expr` computes the stored value from `v`.
-#define TONVEK_CLAMPED(f, saveType, expr) { #f, [] (const Fields& s) { return juce::var (static_cast<saveType> (s.f.load())); }, [] (Fields& s, const juce::var& v) { s.f.store (expr); } }
-
-    // In document order.
+    // In document order. The two notes and the Custom range are clamped on
+    // load as every setter clamps them: an out-of-range system key would turn
+    // into an infinite frequency and a NaN pitch ratio.
     const Attribute kAttributes[] = {
-        TONVEK_PLAIN_INT (targetMidi),
-        TONVEK_PLAIN_INT (detectedMidi),
-        TONVEK_PLAIN_FLOAT (detectedHz),
-        TONVEK_PLAIN_BOOL (customKnobMode),
-        TONVEK_PLAIN_FLOAT (customBaseShiftHz),
-        { "customCentreMidi",
-          [] (const Fields& s) { return juce::var (s.customCentreMidi.load()); },
-          [] (Fields& s, const juce::var& v) { s.customCentreMidi.store (clampInt (v, TonvekNoteUtils::lowestNote, TonvekNoteUtils::highestNote)); },
-          "targetMidi" },
-        TONVEK_PLAIN_BOOL (customKeyFrozen),
-        TONVEK_CLAMPED (freezeAnchorTargetMidi, int, clampInt (v, TonvekNoteUtils::lowestNote, TonvekNoteUtils::highestNote)),
-        TONVEK_PLAIN_FLOAT (freezeAnchorShiftHz),
-        TONVEK_CLAMPED (freezeSemitoneHz, double, [&] {
-            const auto hz = static_cast<double> (v);
-            return static_cast<float> (std::isnan (hz) ? 0.01 : std::max (hz, 0.01)); }()),
-        TONVEK_PLAIN_BOOL (tooltipsEnabled),
-        TONVEK_PLAIN_BOOL (showDetectCents),
-        TONVEK_PLAIN_BOOL (setToKeyCentsEnabled),
-        TONVEK_CLAMPED (targetCents, double, clampFloat (v, -100.0, 100.0)),
-        TONVEK_CLAMPED (detectedCents, double, clampFloat (v, -100.0, 100.0)),
-        TONVEK_PLAIN_BOOL (detectedCentsValid),
-        TONVEK_PLAIN_BOOL (showConfidenceKeys),
-        TONVEK_CLAMPED (midiNoteRangeMode, int, static_cast<int> (v) > 0 ? 1 : 0),
-        TONVEK_PLAIN_BOOL (keyFromBass),
-        TONVEK_CLAMPED (detectMaterialMode, int, clampInt (v, 0, 2)),
-        TONVEK_CLAMPED (detectBandMode, int, clampInt (v, 0, 2)),
-        TONVEK_PLAIN_FLOAT (customMinHz),
-        TONVEK_PLAIN_FLOAT (customMaxHz),
-        TONVEK_CLAMPED (originalFineNegHz, double, clampFloat (v, 0.0, 5000.0)),
-        TONVEK_CLAMPED (originalFinePosHz, double, clampFloat (v, 0.0, 5000.0)),
-        { "showMainFreqSplitter",
-          [] (const Fields& s) { return juce::var (s.showMainFreqSplitter.load()); },
-          [] (Fields& s, const juce::var& v) { s.showMainFreqSplitter.store (static_cast<bool> (v)); },
-          "originalSplitUiVisible" },
-        TONVEK_PLAIN_BOOL (showCustomCurveWindows),
-        TONVEK_CLAMPED (lastSettingsOpenW, int, zeroBelowOne (v)),
-        TONVEK_CLAMPED (lastSettingsOpenH, int, zeroBelowOne (v)),
-        TONVEK_CLAMPED (lastSettingsCardH, int, zeroBelowOne (v)),
-        TONVEK_CLAMPED (lastSettingsFontScaleX1000, int, clampInt (v, 1000, 4000)),
-        TONVEK_CLAMPED (customNegCurveAmount, double, clampFloat (v, -1.0, 1.0)),
-        TONVEK_CLAMPED (customPosCurveAmount, double, clampFloat (v, -1.0, 1.0)),
-        TONVEK_PLAIN_BOOL (pitchRatioMode),
-        TONVEK_CLAMPED (detectLengthKind, int, clampInt (v, 0, 3)),
-        { "detectBars",
-          [] (const Fields& s) { return juce::var (s.detectBars.load()); },
-          [] (Fields& s, const juce::var& v) {
-              const auto bars = static_cast<int> (v);
-              if (bars == 1 || bars == 2 || bars == 4 || bars == 8 || bars == 16)
-                  s.detectBars.store (bars); } },
-        TONVEK_CLAMPED (detectBeats, int, clampInt (v, 1, 4)),
-        TONVEK_CLAMPED (detectCustomHours, int, clampInt (v, 0, 10)),
-        TONVEK_CLAMPED (detectCustomMinutes, int, clampInt (v, 0, 59)),
-        TONVEK_CLAMPED (detectCustomSeconds, int, clampInt (v, 0, 59)),
+        { "targetMidi", &Fields::targetMidi, LoadRule::within, lowestNote, highestNote },
+        { "detectedMidi", &Fields::detectedMidi, LoadRule::within, lowestNote, highestNote },
+        { "detectedHz", &Fields::detectedHz },
+        { "customKnobMode", &Fields::customKnobMode },
+        { "customBaseShiftHz", &Fields::customBaseShiftHz },
+        { "customCentreMidi", &Fields::customCentreMidi, LoadRule::within, lowestNote, highestNote, "targetMidi" },
+        { "customKeyFrozen", &Fields::customKeyFrozen },
+        { "freezeAnchorTargetMidi", &Fields::freezeAnchorTargetMidi, LoadRule::within, lowestNote, highestNote },
+        { "freezeAnchorShiftHz", &Fields::freezeAnchorShiftHz },
+        { "freezeSemitoneHz", &Fields::freezeSemitoneHz, LoadRule::atLeast, 0.01 },
+        { "tooltipsEnabled", &Fields::tooltipsEnabled },
+        { "showDetectCents", &Fields::showDetectCents },
+        { "setToKeyCentsEnabled", &Fields::setToKeyCentsEnabled },
+        { "targetCents", &Fields::targetCents, LoadRule::within, -100.0, 100.0 },
+        { "detectedCents", &Fields::detectedCents, LoadRule::within, -100.0, 100.0 },
+        { "detectedCentsValid", &Fields::detectedCentsValid },
+        { "showConfidenceKeys", &Fields::showConfidenceKeys },
+        { "midiNoteRangeMode", &Fields::midiNoteRangeMode, LoadRule::flag },
+        { "keyFromBass", &Fields::keyFromBass },
+        { "detectMaterialMode", &Fields::detectMaterialMode, LoadRule::within, 0.0, 2.0 },
+        { "detectBandMode", &Fields::detectBandMode, LoadRule::within, 0.0, 2.0 },
+        { "customMinHz", &Fields::customMinHz, LoadRule::within, -5000.0, -1.0 },
+        { "customMaxHz", &Fields::customMaxHz, LoadRule::within, 1.0, 5000.0 },
+        { "originalFineNegHz", &Fields::originalFineNegHz, LoadRule::within, 0.0, 5000.0 },
+        { "originalFinePosHz", &Fields::originalFinePosHz, LoadRule::within, 0.0, 5000.0 },
+        { "showMainFreqSplitter", &Fields::showMainFreqSplitter, LoadRule::asStored, 0.0, 0.0, "originalSplitUiVisible" },
+        { "showCustomCurveWindows", &Fields::showCustomCurveWindows },
+        { "lastSettingsOpenW", &Fields::lastSettingsOpenW, LoadRule::zeroBelowOne },
+        { "lastSettingsOpenH", &Fields::lastSettingsOpenH, LoadRule::zeroBelowOne },
+        { "lastSettingsCardH", &Fields::lastSettingsCardH, LoadRule::zeroBelowOne },
+        { "lastSettingsFontScaleX1000", &Fields::lastSettingsFontScaleX1000, LoadRule::within, 1000.0, 4000.0 },
+        { "customNegCurveAmount", &Fields::customNegCurveAmount, LoadRule::within, -1.0, 1.0 },
+        { "customPosCurveAmount", &Fields::customPosCurveAmount, LoadRule::within, -1.0, 1.0 },
+        { "pitchRatioMode", &Fields::pitchRatioMode },
+        { "detectLengthKind", &Fields::detectLengthKind, LoadRule::within, 0.0, 3.0 },
+        { "detectBars", &Fields::detectBars, LoadRule::barChoice },
+        { "detectBeats", &Fields::detectBeats, LoadRule::within, 1.0, 4.0 },
+        { "detectCustomHours", &Fields::detectCustomHours, LoadRule::within, 0.0, 10.0 },
+        { "detectCustomMinutes", &Fields::detectCustomMinutes, LoadRule::within, 0.0, 59.0 },
+        { "detectCustomSeconds", &Fields::detectCustomSeconds, LoadRule::within, 0.0, 59.0 },
     };
 
-#undef TONVEK_PLAIN_INT
-#undef TONVEK_PLAIN_FLOAT
-#undef TONVEK_PLAIN_BOOL
-#undef TONVEK_CLAMPED
+    /** A stored number as a double; text that is not a finite float ("nan",
+        "inf", 1e300) reads as 0, like any other text that is not a number. */
+    double readNumber (const juce::var& v)
+    {
+        const auto x = static_cast<double> (v);
+        const auto largest = static_cast<double> (std::numeric_limits<float>::max());
+        return std::isfinite (x) && std::abs (x) <= largest ? x : 0.0;
+    }
+
+    /** Applies the attribute's rule; false when the value is to be ignored. */
+    bool applyRule (const Attribute& attribute, double& x)
+    {
+        switch (attribute.rule)
+        {
+            case LoadRule::asStored:     return true;
+            case LoadRule::within:       x = juce::jlimit (attribute.lo, attribute.hi, x); return true;
+            case LoadRule::atLeast:      x = std::max (x, attribute.lo); return true;
+            case LoadRule::flag:         x = x > 0.0 ? 1.0 : 0.0; return true;
+            case LoadRule::zeroBelowOne: x = x < 1.0 ? 0.0 : x; return true;
+            case LoadRule::barChoice:    return x == 1.0 || x == 2.0 || x == 4.0 || x == 8.0 || x == 16.0;
+        }
+        return false;
+    }
+
+    juce::var saveAttribute (const Attribute& attribute, const Fields& fields)
+    {
+        if (const auto* f = std::get_if<IntField> (&attribute.field))
+            return (fields.**f).load();
+        if (const auto* f = std::get_if<FloatField> (&attribute.field))
+            return static_cast<double> ((fields.**f).load());
+        return (fields.*std::get<BoolField> (attribute.field)).load();
+    }
+
+    void loadAttribute (const Attribute& attribute, Fields& fields, const juce::var& value)
+    {
+        if (const auto* b = std::get_if<BoolField> (&attribute.field))
+        {
+            (fields.**b).store (static_cast<bool> (value));
+            return;
+        }
+
+        if (const auto* f = std::get_if<IntField> (&attribute.field))
+        {
+            auto x = static_cast<double> (static_cast<int> (value));
+            if (applyRule (attribute, x))
+                (fields.**f).store (static_cast<int> (x));
+            return;
+        }
+
+        auto x = readNumber (value);
+        if (applyRule (attribute, x))
+            (fields.*std::get<FloatField> (attribute.field)).store (static_cast<float> (x));
+    }
+
+    /** The document inside a blob, or nothing when the blob is not a complete
+        one: too short, wrong magic, zero length, or text cut off before its
+        end. JUCE's parser accepts a document that stops between two
+        attributes, so a truncated blob would otherwise load half a state. */
+    std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
+    {
+        static constexpr char kMagic[] = { 'V', 'C', '2', '!' };
+
+        if (data == nullptr || sizeInBytes < 9)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data);
+        if (std::memcmp (bytes, kMagic, sizeof (kMagic)) != 0)
+            return {};
+
+        const auto storedLength = juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (storedLength == 0 || storedLength > static_cast<juce::uint32> (std::numeric_limits<int>::max()))
+            return {};
+
+        // JUCE's string and XML code trust their input: broken UTF-8 makes
+        // them read past the text, and a DTD's self-referencing entity or
+        // tens of thousands of nested elements recurse until the stack runs
+        // out. Our documents are valid UTF-8 without a DTD, two levels deep.
+        const auto length = static_cast<int> (strnlen (bytes + 8, static_cast<size_t> (std::min (static_cast<int> (storedLength), sizeInBytes - 8))));
+        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, length))
+            return {};
+
+        const auto text = juce::String::fromUTF8 (bytes + 8, length);
+        constexpr int maxElements = 1024; // bounds the nesting depth
+        if (! text.trimEnd().endsWithChar ('>') || text.contains ("<!DOCTYPE") || text.retainCharacters ("<").length() > maxElements)
+            return {};
+
+        return juce::parseXML (text);
+    }
+
+    /** Gives every parameter a readable value before the tree takes the
+        document: a parameter the document lacks keeps its current value (JUCE
+        would reset it to its default), and a value that is not a finite
+        number reads as 0 instead of reaching the engines. */
+    void completeParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+    {
+        static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+
+        for (const auto* id : { TonvekParameters::freqShiftId, TonvekParameters::keyStepUpId, TonvekParameters::keyStepDownId })
+        {
+            auto* param = tree.getParameter (id);
+            if (param == nullptr)
+                continue;
+
+            if (! state.getChildWithProperty (idKey, juce::String (id)).isValid())
+            {
+                juce::ValueTree child (paramType);
+                child.setProperty (idKey, juce::String (id), nullptr);
+                state.appendChild (child, nullptr);
+            }
+
+            // JUCE reads a parameter from every child that carries its id,
+            // whatever its type, and the last one wins: each must be usable.
+            for (auto child : state)
+            {
+                if (child.getProperty (idKey).toString() != id)
+                    continue;
+
+                if (! child.hasProperty (valueKey))
+                    child.setProperty (valueKey, param->convertFrom0to1 (param->getValue()), nullptr);
+                else if (! std::isfinite (static_cast<double> (child.getProperty (valueKey))))
+                    child.setProperty (valueKey, 0.0, nullptr);
+            }
+        }
+    }
 } // namespace
 
 void TonvekAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
+    // Only the table's attributes, in its order: a loaded document may have
+    // carried others (the old "originalSplitUiVisible") that are never written.
+    state.removeAllProperties (nullptr);
     for (const auto& attribute : kAttributes)
-        state.setProperty (attribute.name, attribute.save (fields), nullptr);
+        state.setProperty (attribute.name, saveAttribute (attribute, fields), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -105,23 +230,32 @@ void TonvekAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TonvekAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readDocument (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
         return;
 
+    completeParameterValues (state, parameters);
+
+    // The step parameters are momentary pulses: one stored while raised must
+    // not step the restored target once loaded.
+    resettingKeyStepParams.store (true);
     parameters.replaceState (state);
+    for (auto* param : { keyStepUpParam, keyStepDownParam })
+        if (param != nullptr && param->getValue() >= 0.5f)
+            param->setValueNotifyingHost (0.0f);
+    resettingKeyStepParams.store (false);
 
     const auto loaded = parameters.copyState();
     for (const auto& attribute : kAttributes)
     {
         if (loaded.hasProperty (attribute.name))
-            attribute.load (fields, loaded.getProperty (attribute.name));
+            loadAttribute (attribute, fields, loaded.getProperty (attribute.name));
         else if (attribute.fallbackName != nullptr && loaded.hasProperty (attribute.fallbackName))
-            attribute.load (fields, loaded.getProperty (attribute.fallbackName));
+            loadAttribute (attribute, fields, loaded.getProperty (attribute.fallbackName));
     }
 
     // Loading switches engines at once, without the fade.

@@ -1,7 +1,5 @@
 #include "targeting/NoteUtils.h"
 
-#include <cstdlib>
-
 namespace TonvekNoteUtils
 {
 namespace
@@ -54,6 +52,29 @@ namespace
         }
 
         return static_cast<int> (negative ? -value : value);
+    }
+
+    /** Reads an optional sign, digits and one decimal point from the start and
+        stops at the first character that does not continue the number ("1.5.2"
+        reads 1.5, "+-3" reads 0). The C library's readers are avoided because
+        they follow the process locale's decimal separator. */
+    double readLeadingNumber (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        const auto start = p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        bool seenPoint = false;
+        while (juce::CharacterFunctions::isDigit (*p) || (*p == '.' && ! seenPoint))
+        {
+            seenPoint = seenPoint || *p == '.';
+            ++p;
+        }
+
+        // JUCE's reader is locale-independent; a lone sign or point reads 0.
+        return juce::String (start, p).getDoubleValue();
     }
 } // namespace
 
@@ -145,11 +166,6 @@ float parseHzText (const juce::String& text)
     if (t.isEmpty())
         return 0.0f;
 
-    // strtod reads sign, digits and a decimal point and stops at the first
-    // character that does not continue the number; the text holds no letters,
-    // so exponents and "inf"/"nan" cannot occur.
-    const auto utf8 = t.toStdString();
-    const auto value = std::strtod (utf8.c_str(), nullptr);
-    return static_cast<float> (multiplier * value);
+    return static_cast<float> (multiplier * readLeadingNumber (t));
 }
 } // namespace TonvekNoteUtils
