@@ -24,6 +24,14 @@ void TempoEstimator::followEnvelope (const float* left, const float* right, int 
         envelope += (x - envelope) * a;
         smoothedEnvelope = 0.97f * smoothedEnvelope + 0.03f * envelope;
     }
+
+    // One NaN or infinite input sample would otherwise stick in both followers
+    // and silence the estimate until the next prepareToPlay.
+    if (! std::isfinite (envelope) || ! std::isfinite (smoothedEnvelope))
+    {
+        envelope = 0.0f;
+        smoothedEnvelope = 0.0f;
+    }
 }
 
 std::optional<double> TempoEstimator::process (const float* left, const float* right, int numSamples,
@@ -110,6 +118,29 @@ std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
     const auto r0 = r (0);
     if (r0 > 1.0e-9 && bestScore / r0 < 0.12)
         return std::nullopt; // no clear beat
+
+    // The history holds one envelope value per block, so a beat period that is
+    // not a whole number of blocks splits its pulses between two neighbouring
+    // lags while twice the period may line up almost exactly (2.5 Hz at 512
+    // samples: 34.45 blocks, against 69). Take the shorter period when it
+    // correlates at least half as well.
+    {
+        const auto half = best / 2;
+        auto halfBest = -1;
+        for (auto lag : { half, half + 1 })
+            if (lag >= minLag && lag <= maxLag && (halfBest < 0 || r (lag) > r (halfBest)))
+                halfBest = lag;
+
+        if (halfBest > 0 && halfBest < best)
+        {
+            const auto halfScore = r (halfBest);
+            if (halfScore >= 0.5 * bestScore)
+            {
+                best = halfBest;
+                bestScore = halfScore;
+            }
+        }
+    }
 
     auto lag = static_cast<double> (best);
     if (best > minLag && best < maxLag)

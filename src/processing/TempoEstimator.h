@@ -8,7 +8,8 @@
 
     Keeps one smoothed amplitude-envelope value per block for the last 512
     blocks and takes the beat period from the autocorrelation of that history
-    (lags covering 70 ... 186 BPM), refined by a parabola through the peak.
+    (lags covering 70 ... 186 BPM), preferring half the best lag when it
+    correlates at least half as well, refined by a parabola through the peak.
 */
 class TempoEstimator
 {

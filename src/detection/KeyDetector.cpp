@@ -1,0 +1,569 @@
+#include "detection/KeyDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TonvekKeyDetect
+{
+namespace
+{
+    constexpr double pi = 3.141592653589793238462643383279502884;
+
+    /** Semitone values of the six key profiles, tonic first. P0 major and P1 ... P3
+        minor for the first stage; P4 major and P5 minor for the second. */
+    constexpr double kProfileSemitones[6][12] = {
+        { 1, 0.175955, 0.472545, 0.232273, 0.586545, 0.490909, 0.200818, 0.786182, 0.194045, 0.438591, 0.325273, 0.372773 },
+        { 1, 0.201808, 0.422769, 0.541615, 0.2085, 0.453269, 0.188192, 0.767, 0.393808, 0.192808, 0.505731, 0.309846 },
+        { 1, 0.08, 0.28, 0.32, 0.58, 0.3, 0.08, 0.78, 0.22, 0.28, 0.42, 0.18 },
+        { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 2.88439, 0.00016661, 2.07013, 0.000606213, 1.99256, 0.891658, 0.282759, 3.78019, 0.000506, 1.17425, 0.000266823, 1.78737 },
+        { 2.80216, 0.000153835, 2.02839, 1.97962, 0.000153835, 0.823137, 0.27586, 3.73182, 0.82363, 0.27586, 0.359921, 1.39321 },
+    };
+
+    constexpr bool kProfileMinor[6] = { false, true, true, true, false, true };
+
+    constexpr int kMaxPeaks = 60;
+
+    double meanOf (const Chroma& chroma) noexcept
+    {
+        double sum = 0.0;
+        for (auto v : chroma)
+            sum += v;
+        return sum / 36.0;
+    }
+
+    float toFloat (double v) noexcept { return static_cast<float> (v); }
+} // namespace
+
+Detector::Detector()
+    : fftBuffer (static_cast<size_t> (2 * fftSize), 0.0f)
+    , whitened (static_cast<size_t> (numBins + 1), 0.0f)
+{
+    // Each profile is stretched to 36 bins by linear interpolation between semitones.
+    for (size_t p = 0; p < 6; ++p)
+    {
+        for (int s = 0; s < 12; ++s)
+        {
+            const auto a = kProfileSemitones[p][s];
+            const auto b = kProfileSemitones[p][(s + 1) % 12];
+            profiles[p][static_cast<size_t> (3 * s)] = a;
+            profiles[p][static_cast<size_t> (3 * s + 1)] = (2.0 * a + b) / 3.0;
+            profiles[p][static_cast<size_t> (3 * s + 2)] = (a + 2.0 * b) / 3.0;
+        }
+
+        profileMeans[p] = meanOf (profiles[p]);
+        profileSpreads[p] = stdOf (profiles[p], profileMeans[p]);
+    }
+
+    observations.reserve (2048);
+}
+
+//==============================================================================
+void Detector::pushCandidate (Result& result, int root, bool minor, float confidence) noexcept
+{
+    auto& list = result.candidates;
+    auto& count = result.candidateCount;
+
+    if (confidence <= 0.05f && count > 0)
+        return;
+
+    const auto sortList = [&]
+    {
+        std::stable_sort (list.begin(), list.begin() + count,
+                          [] (const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& entry = list[static_cast<size_t> (i)];
+        if (entry.root == root)
+        {
+            if (confidence > entry.confidence)
+            {
+                entry.confidence = confidence;
+                entry.minor = minor;
+                sortList();
+            }
+            return;
+        }
+    }
+
+    if (count < 3)
+    {
+        list[static_cast<size_t> (count++)] = { root, minor, confidence };
+    }
+    else
+    {
+        auto lowest = std::min_element (list.begin(), list.end(),
+                                        [] (const Candidate& a, const Candidate& b) { return a.confidence < b.confidence; });
+        if (confidence <= lowest->confidence)
+            return;
+        *lowest = { root, minor, confidence };
+    }
+
+    sortList();
+}
+
+void Detector::ensurePrimaryCandidate (Result& result) noexcept
+{
+    if (! result.valid)
+        return;
+
+    const Candidate primary { result.root, result.minor, std::max (result.confidence, 0.06f) };
+    pushCandidate (result, primary.root, primary.minor, primary.confidence);
+
+    auto& list = result.candidates;
+    for (int i = 1; i < result.candidateCount; ++i)
+    {
+        if (list[static_cast<size_t> (i)].root == result.root)
+        {
+            std::rotate (list.begin(), list.begin() + i, list.begin() + i + 1);
+            break;
+        }
+    }
+
+    if (result.candidateCount > 0 && list[0].root == result.root)
+        return;
+
+    if (result.candidateCount >= 3)
+    {
+        list[0] = primary;
+    }
+    else
+    {
+        std::copy_backward (list.begin(), list.begin() + result.candidateCount, list.begin() + result.candidateCount + 1);
+        list[0] = primary;
+        ++result.candidateCount;
+    }
+}
+
+void Detector::normaliseUnitMax (Chroma& chroma) noexcept
+{
+    const auto top = *std::max_element (chroma.begin(), chroma.end());
+    if (top > 0.0)
+        for (auto& v : chroma)
+            v /= top;
+}
+
+double Detector::stdOf (const Chroma& chroma, double mean) noexcept
+{
+    double sum = 0.0;
+    for (auto v : chroma)
+        sum += (v - mean) * (v - mean);
+    return std::sqrt (sum);
+}
+
+double Detector::scaleFitAgainstWeights (const PitchWeights& weights, int root, bool& minor) noexcept
+{
+    double total = 0.0;
+    for (auto w : weights)
+        total += w;
+
+    if (total <= 1.0e-18)
+    {
+        minor = false;
+        return 0.5;
+    }
+
+    const auto major = tonicFit (weights, root, Scale::maj);
+    const auto minorFit = std::max ({ tonicFit (weights, root, Scale::nat),
+                                      tonicFit (weights, root, Scale::har),
+                                      tonicFit (weights, root, Scale::dor) });
+    minor = major <= minorFit;
+    return std::max (major, minorFit);
+}
+
+int Detector::rootOfShift (int shift) noexcept
+{
+    return static_cast<int> (std::lround (shift * 12.0 / 36.0)) % 12;
+}
+
+PitchWeights Detector::pitchWeightsOf (const Chroma& chroma) noexcept
+{
+    // After tuning alignment semitone s is centred on bin 3s; bin 3s + 2 lies a
+    // third of a semitone below s + 1 and belongs to it, so each pitch class
+    // takes its centre bin and the bins on either side.
+    PitchWeights weights {};
+    for (size_t s = 0; s < 12; ++s)
+        weights[s] = chroma[(3 * s + 35) % 36] + chroma[3 * s] + chroma[3 * s + 1];
+    return weights;
+}
+
+double Detector::correlate (const Chroma& chroma, int profileIndex, int shift) const noexcept
+{
+    const auto p = static_cast<size_t> (profileIndex);
+    const auto mean = meanOf (chroma);
+    const auto spread = stdOf (chroma, mean);
+    if (spread <= 1.0e-12 || profileSpreads[p] <= 1.0e-12)
+        return 0.0;
+
+    double sum = 0.0;
+    for (int k = 0; k < 36; ++k)
+        sum += (chroma[static_cast<size_t> (k)] - mean)
+               * (profiles[p][static_cast<size_t> (((k - shift) % 36 + 36) % 36)] - profileMeans[p]);
+
+    return sum / (spread * profileSpreads[p]);
+}
+
+//==============================================================================
+bool Detector::magnitudeFrame (const float* frame, int frameLen, double rmsFloor)
+{
+    double energy = 0.0;
+    for (int i = 0; i < frameLen; ++i)
+        energy += static_cast<double> (frame[i]) * static_cast<double> (frame[i]);
+
+    if (std::sqrt (energy / std::max (frameLen, 1)) < rmsFloor)
+        return false;
+
+    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+    const auto denominator = static_cast<double> (std::max (frameLen, 2) - 1);
+    for (int i = 0; i < frameLen; ++i)
+        fftBuffer[static_cast<size_t> (i)] = toFloat (0.5 * (1.0 - std::cos (2.0 * pi * i / denominator)) * static_cast<double> (frame[i]));
+
+    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
+
+    // In place: bin k reads entries 2k and 2k + 1, which lie at or after k.
+    for (size_t k = 0; k <= static_cast<size_t> (numBins); ++k)
+        fftBuffer[k] = std::hypot (fftBuffer[2 * k], fftBuffer[2 * k + 1]);
+    std::fill (fftBuffer.begin() + numBins + 1, fftBuffer.end(), 0.0f);
+    return true;
+}
+
+bool Detector::chromaFromAudio (const float* samples, int count, double sampleRate, Chroma& chroma)
+{
+    const auto frameLen = std::min (count, fftSize);
+    const auto hop = std::max (static_cast<int> (roundHalfEven (0.1 * sampleRate)), frameLen / 4);
+    const auto binHz = sampleRate / fftSize;
+
+    const auto lo = limits.limited ? static_cast<double> (limits.lowHz) : 200.0;
+    const auto hi = limits.limited ? static_cast<double> (limits.highHz) : 3500.0;
+    const auto kLo = std::max (1, static_cast<int> (std::ceil (lo / binHz)));
+    const auto kHi = std::min (static_cast<int> (std::floor (hi / binHz)), numBins - 1);
+
+    Chroma sum {};
+    int frames = 0;
+
+    struct Peak
+    {
+        int bin;
+        float value;
+    };
+    std::array<Peak, kMaxPeaks> peaks {};
+
+    for (int start = 0; start + frameLen <= count; start += hop)
+    {
+        if (isCancelled())
+            return false;
+
+        if (! magnitudeFrame (samples + start, frameLen, 0.002))
+            continue;
+
+        // Whitening: each bin against the loudest bin within five on either side.
+        // The reference never drops below -60 dB of the frame's loudest bin, or
+        // the rounding noise between partials would whiten into full-size peaks.
+        const auto frameMax = static_cast<double> (*std::max_element (fftBuffer.begin() + kLo, fftBuffer.begin() + kHi + 1));
+        std::fill (whitened.begin(), whitened.end(), 0.0f);
+        for (int k = kLo; k <= kHi; ++k)
+        {
+            const auto from = std::clamp (k - 5, 1, numBins);
+            const auto to = std::clamp (k + 5, 1, numBins);
+            const auto localMax = std::max (static_cast<double> (*std::max_element (fftBuffer.begin() + from, fftBuffer.begin() + to + 1)),
+                                            1.0e-3 * frameMax);
+            whitened[static_cast<size_t> (k)] = toFloat (static_cast<double> (fftBuffer[static_cast<size_t> (k)]) / (1.0e-12 + localMax));
+        }
+
+        int numPeaks = 0;
+        for (int k = kLo + 1; k < kHi; ++k)
+        {
+            const auto v = whitened[static_cast<size_t> (k)];
+            if (v < 1.0e-5f || ! (v > whitened[static_cast<size_t> (k - 1)]) || v < whitened[static_cast<size_t> (k + 1)])
+                continue;
+
+            if (numPeaks < kMaxPeaks)
+            {
+                peaks[static_cast<size_t> (numPeaks++)] = { k, v };
+            }
+            else
+            {
+                auto smallest = std::min_element (peaks.begin(), peaks.end(), [] (const Peak& a, const Peak& b) { return a.value < b.value; });
+                if (v > smallest->value)
+                    *smallest = { k, v };
+            }
+        }
+
+        Chroma frameChroma {};
+        for (int i = 0; i < numPeaks; ++i)
+        {
+            const auto& peak = peaks[static_cast<size_t> (i)];
+
+            // A bin is 10.8 Hz wide at 44.1 kHz, over half a semitone at 300 Hz: the
+            // partial is placed between bins, at the vertex of a parabola through
+            // the peak and its neighbours, so that it lands in its own chroma bin.
+            auto refined = static_cast<double> (peak.bin);
+            {
+                const auto a = static_cast<double> (fftBuffer[static_cast<size_t> (peak.bin - 1)]);
+                const auto b = static_cast<double> (fftBuffer[static_cast<size_t> (peak.bin)]);
+                const auto c = static_cast<double> (fftBuffer[static_cast<size_t> (peak.bin + 1)]);
+                const auto d = a - 2.0 * b + c;
+                if (b >= a && b >= c && std::abs (d) > 1.0e-12)
+                    refined += 0.5 * (a - c) / d;
+            }
+            const auto f = refined * binHz;
+            if (f < 27.5 || f > 3500.0)
+                continue;
+
+            auto p = 3.0 * std::fmod (12.0 * std::log2 (f / 261.6256), 12.0);
+            if (p < 0.0)
+                p += 36.0;
+
+            for (auto b = static_cast<int> (std::floor (p - 1.5)); b <= static_cast<int> (std::ceil (p + 1.5)); ++b)
+            {
+                const auto distance = std::abs (b - p);
+                const auto d = std::min (distance, 36.0 - distance);
+                if (d <= 1.5)
+                    frameChroma[static_cast<size_t> ((b % 36 + 36) % 36)] += (0.5 * std::cos (pi * d / 1.5) + 0.5) * static_cast<double> (peak.value);
+            }
+        }
+
+        normaliseUnitMax (frameChroma);
+        for (size_t b = 0; b < 36; ++b)
+            sum[b] += frameChroma[b];
+        ++frames;
+    }
+
+    if (frames == 0)
+        return false;
+
+    for (auto& v : sum)
+        v /= frames;
+
+    // Tuning alignment: move the bin phase that holds the most energy onto the semitones.
+    std::array<double, 3> phaseSums {};
+    for (size_t s = 0; s < 12; ++s)
+        for (size_t ph = 0; ph < 3; ++ph)
+            phaseSums[ph] += sum[3 * s + ph];
+
+    const auto phase = static_cast<size_t> (std::distance (phaseSums.begin(), std::max_element (phaseSums.begin(), phaseSums.end())));
+    for (size_t j = 0; j < 36; ++j)
+        chroma[j] = sum[(j + phase) % 36];
+
+    normaliseUnitMax (chroma);
+    for (auto& v : chroma)
+        if (v < 0.2)
+            v = 0.0;
+
+    return true;
+}
+
+//==============================================================================
+Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
+{
+    // Stage 1: every shift of the major profile and the three minor profiles.
+    Result stage1;
+    for (int shift = 0; shift < 36; ++shift)
+        for (int p = 0; p < 4; ++p)
+            pushCandidate (stage1, rootOfShift (shift), kProfileMinor[p], toFloat (correlate (chroma, p, shift)));
+
+    if (stage1.candidateCount > 0)
+    {
+        const auto c0 = stage1.candidates[0].confidence;
+        stage1.root = stage1.candidates[0].root;
+        stage1.minor = stage1.candidates[0].minor;
+        stage1.confidence = c0;
+        stage1.margin = stage1.candidateCount == 1 ? 1.0f
+                                                   : (c0 <= 1.0e-9f ? 1.0f : (c0 - stage1.candidates[1].confidence) / c0);
+        stage1.valid = c0 > 0.05f;
+    }
+
+    if (stage1.valid && stage1.margin >= 0.1f)
+    {
+        ensurePrimaryCandidate (stage1);
+        return stage1;
+    }
+
+    // Stage 2: the sharper second-stage profiles; the minor one wins ties.
+    std::array<std::array<double, 36>, 2> scores {};
+    for (int shift = 0; shift < 36; ++shift)
+        for (size_t p = 0; p < 2; ++p)
+            scores[p][static_cast<size_t> (shift)] = correlate (chroma, 4 + static_cast<int> (p), shift);
+
+    std::array<size_t, 2> bestShift {};
+    for (size_t p = 0; p < 2; ++p)
+        bestShift[p] = static_cast<size_t> (std::distance (scores[p].begin(), std::max_element (scores[p].begin(), scores[p].end())));
+
+    const auto winner = scores[1][bestShift[1]] >= scores[0][bestShift[0]] ? size_t { 1 } : size_t { 0 };
+    const auto best = scores[winner][bestShift[winner]];
+
+    double runnerUp = -1.0e300;
+    for (size_t shift = 0; shift < 36; ++shift)
+        if (shift != bestShift[winner])
+            runnerUp = std::max (runnerUp, scores[winner][shift]);
+
+    Result stage2;
+    stage2.root = rootOfShift (static_cast<int> (bestShift[winner]));
+    stage2.minor = winner == 1;
+    stage2.confidence = toFloat (best);
+    stage2.margin = best <= 1.0e-9 ? 0.0f : toFloat ((best - runnerUp) / best);
+    stage2.valid = best > 0.05;
+
+    const auto pushAll = [] (Result& into, const Result& from)
+    {
+        for (int i = 0; i < from.candidateCount; ++i)
+        {
+            const auto& c = from.candidates[static_cast<size_t> (i)];
+            pushCandidate (into, c.root, c.minor, c.confidence);
+        }
+    };
+
+    Result chosen;
+    if (! stage2.valid)
+    {
+        chosen = stage1;
+    }
+    else if (! stage1.valid)
+    {
+        pushAll (stage2, stage1);
+        chosen = stage2;
+    }
+    else if (stage1.root == stage2.root)
+    {
+        chosen = stage1;
+        chosen.confidence = std::max (stage1.confidence, stage2.confidence);
+        chosen.minor = stage2.confidence > stage1.confidence ? stage2.minor : stage1.minor;
+    }
+    else if (stage2.margin > stage1.margin + 0.04f && stage2.confidence >= stage1.confidence - 0.02f)
+    {
+        pushAll (stage2, stage1);
+        chosen = stage2;
+    }
+    else
+    {
+        chosen = stage1;
+    }
+
+    ensurePrimaryCandidate (chosen);
+    return chosen;
+}
+
+//==============================================================================
+Result Detector::analyse (const float* samples, int count, double sampleRate, bool keyFromBass,
+                          MaterialMode material, DetectBand newBand)
+{
+    if (samples == nullptr || count < 512 || sampleRate < 1.0)
+        return {};
+
+    band = newBand;
+    limits = bandLimits (newBand);
+
+    Chroma chroma {};
+    if (! chromaFromAudio (samples, count, sampleRate, chroma))
+        return {};
+
+    const auto weights = pitchWeightsOf (chroma);
+    double weightSum = 0.0;
+    for (auto w : weights)
+        weightSum += w;
+    const auto dominance = weightSum > 0.0 ? *std::max_element (weights.begin(), weights.end()) / weightSum : 0.0;
+
+    auto result = keyFromChroma (chroma);
+
+    if (material == MaterialMode::automatic && ! result.valid && weightSum > 1.0e-12 && dominance >= 0.42)
+        result = bassFallback (samples, count, sampleRate, weights);
+
+    if (isCancelled())
+        return {};
+
+    if ((material == MaterialMode::mixLoop || keyFromBass) && result.valid)
+    {
+        int bassRoot = 0;
+        float bassConfidence = 0.0f;
+        bool bassMinor = false;
+        if (estimateBassRoot (samples, count, sampleRate, bassRoot, bassConfidence, &bassMinor))
+        {
+            const auto fused = resolveTonicFromPitchCollection (weights, bassRoot, bassConfidence, bassMinor);
+            result = fuseBassWithProfile (chroma, result, fused.root, fused.confidence, bassMinor);
+        }
+    }
+
+    return isCancelled() ? Result {} : result;
+}
+
+Result Detector::bassFallback (const float* samples, int count, double sampleRate, const PitchWeights& weights)
+{
+    int bassRoot = 0;
+    float bassConfidence = 0.0f;
+    bool bassMinor = false;
+    if (! estimateBassRoot (samples, count, sampleRate, bassRoot, bassConfidence, &bassMinor) || bassConfidence < 0.14f)
+        return rootFromDominantPitchClass (weights);
+
+    Result result;
+    const auto confidence = std::max (0.2f, bassConfidence);
+    result.root = bassRoot;
+    result.minor = false;
+    result.confidence = confidence;
+    result.margin = confidence;
+    result.valid = true;
+    pushCandidate (result, bassRoot, false, confidence);
+
+    std::array<int, 12> order {};
+    for (int i = 0; i < 12; ++i)
+        order[static_cast<size_t> (i)] = i;
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return weights[static_cast<size_t> (a)] > weights[static_cast<size_t> (b)]; });
+
+    const auto largest = weights[static_cast<size_t> (order[0])];
+    int pushed = 0;
+    for (auto pc : order)
+    {
+        if (pushed == 2)
+            break;
+        const auto w = weights[static_cast<size_t> (pc)];
+        if (w <= 1.0e-12 || pc == bassRoot)
+            continue;
+        pushCandidate (result, pc, false, toFloat (std::clamp (w / largest, 0.08, 0.85)));
+        ++pushed;
+    }
+
+    ensurePrimaryCandidate (result);
+    return result;
+}
+
+Result Detector::rootFromDominantPitchClass (const PitchWeights& weights) noexcept
+{
+    double weightSum = 0.0;
+    for (auto w : weights)
+        weightSum += w;
+    if (weightSum <= 1.0e-12)
+        return {};
+
+    int dominant = 0;
+    for (int i = 1; i < 12; ++i)
+        if (weights[static_cast<size_t> (i)] > weights[static_cast<size_t> (dominant)])
+            dominant = i;
+
+    int runner = -1;
+    for (int i = 0; i < 12; ++i)
+        if (i != dominant && (runner < 0 || weights[static_cast<size_t> (i)] > weights[static_cast<size_t> (runner)]))
+            runner = i;
+
+    const auto wd = weights[static_cast<size_t> (dominant)];
+    const auto we = weights[static_cast<size_t> (runner)];
+    const auto root = (we >= 0.35 * wd && runner == (dominant + 5) % 12) ? runner : dominant;
+
+    Result result;
+    const auto confidence = toFloat (weights[static_cast<size_t> (root)] / weightSum);
+    result.root = root;
+    result.minor = false;
+    result.confidence = confidence;
+    result.margin = confidence;
+    result.valid = true;
+    pushCandidate (result, root, false, confidence);
+
+    if (root == runner)
+        pushCandidate (result, dominant, false, toFloat (std::clamp (wd / weightSum, 0.08, 0.9)));
+    else if (we > 1.0e-12)
+        pushCandidate (result, runner, false, toFloat (std::clamp (we / weightSum, 0.08, 0.85)));
+
+    ensurePrimaryCandidate (result);
+    return result;
+}
+} // namespace TonvekKeyDetect
