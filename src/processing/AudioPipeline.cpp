@@ -17,6 +17,34 @@ namespace
     {
         return t >= 0 ? t / 12 : -((-t + 11) / 12);
     }
+
+    /** The largest input magnitude passed on, +120 dBFS. No real signal comes
+        near it, not even a float signal driven far over full scale, yet its
+        square (1e12) and any sum of squares over a long window stay far
+        below the float range in the engines, the detection analysis and the
+        tempo envelope. Larger values are not harmless: after one tenth of a
+        second at 1e30 the Bode network still rings near 1e18 a second later. */
+    constexpr float maxInputMagnitude = 1.0e6f;
+
+    /** True when every sample is a number of at most `limit` in magnitude.
+        One pass without branches, so it costs next to nothing on clean audio;
+        NaN fails the comparison too. */
+    inline bool allWithin (const float* x, int n, float limit) noexcept
+    {
+        int outside = 0;
+        for (int j = 0; j < n; ++j)
+            outside |= ! (std::abs (x[j]) <= limit);
+        return outside == 0;
+    }
+
+    /** Bad input must not reach anything that keeps a history of it (engine
+        states, dry delay, detection capture, tempo envelope): samples that are
+        not numbers become silence, huge ones are limited. */
+    inline void repairInput (float* x, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+            x[j] = std::isfinite (x[j]) ? juce::jlimit (-maxInputMagnitude, maxInputMagnitude, x[j]) : 0.0f;
+    }
 } // namespace
 
 void TonvekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -96,6 +124,9 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
         }
     }
 
+    // The play head is only valid here; detection lengths read the tempo from this copy.
+    lastHostBpm.store (hostBpm ? *hostBpm : 0.0);
+
     const auto standalone = isStandalone();
     context.bpm = hostBpm ? juce::jlimit (20.0, 300.0, *hostBpm)
                           : (standalone ? juce::jlimit (20.0, 300.0, standaloneBpm.load()) : 120.0);
@@ -149,7 +180,48 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
             context.previousPpq += loopBeats;
     }
 
-    engine.processBlock (context);
+    applyMotionRecPlayback (engine.processBlock (context));
+}
+
+void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::BlockOutput& output)
+{
+    using Lane = TonvekAutomationLane;
+
+    if (! output.active)
+        return;
+
+    const auto& engine = motionRec;
+
+    // The shift: lane 0 before lane 8; a user touching either keeps both off it.
+    if (! engine.isLaneTouched (Lane::FreqKnob) && ! engine.isLaneTouched (Lane::HzGlass) && freqShiftParam != nullptr)
+    {
+        if (const auto played = output.playedShift())
+        {
+            const auto shift = TonvekMotionRecEngine::clampForPlayback (Lane::FreqKnob, *played);
+            if (! TonvekMotionRecEngine::approximatelyEqual (freqShiftParam->get(), shift))
+                freqShiftParam->setValueNotifyingHost (freqShiftParam->convertTo0to1 (shift));
+        }
+    }
+
+    const auto writeField = [&] (Lane lane, std::atomic<float>& field)
+    {
+        if (output.isValid (lane) && ! engine.isLaneTouched (lane))
+            field.store (TonvekMotionRecEngine::clampForPlayback (lane, output.value (lane)));
+    };
+
+    writeField (Lane::NegCurveAmount, fields.customNegCurveAmount);
+    writeField (Lane::CustomMinHz, fields.customMinHz);
+    writeField (Lane::CustomMaxHz, fields.customMaxHz);
+    writeField (Lane::PosCurveAmount, fields.customPosCurveAmount);
+    writeField (Lane::OriginalFineNegHz, fields.originalFineNegHz);
+    writeField (Lane::OriginalFinePosHz, fields.originalFinePosHz);
+
+    if (output.isValid (Lane::TargetMidi) && ! engine.isLaneTouched (Lane::TargetMidi))
+    {
+        const auto note = TonvekMotionRecEngine::targetNoteForPlayback (output.value (Lane::TargetMidi));
+        if (fields.targetMidi.exchange (note) != note)
+            ++keyChangeCounter;
+    }
 }
 
 void TonvekAudioProcessor::processAudioWithSoftBypass (juce::AudioBuffer<float>& buffer, bool bypassed)
@@ -164,11 +236,14 @@ void TonvekAudioProcessor::processAudioWithSoftBypass (juce::AudioBuffer<float>&
     if (numSamples < 1 || numChannels < 1)
         return;
 
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (! allWithin (buffer.getReadPointer (ch), numSamples, maxInputMagnitude))
+            repairInput (buffer.getWritePointer (ch), numSamples);
+
     const auto latency = reportedLatency.load (std::memory_order_acquire);
     dryPath.process (buffer, numChannels, numSamples, latency >= 1 ? latency : getRequestedEngineLatency());
 
-    if (! recentCapture.isEmpty())
-        recentCapture.write (buffer.getReadPointer (0), numSamples);
+    pitchDetector.getRecent().write (buffer.getReadPointer (0), numSamples);
 
     const auto sampleRate = currentSampleRate.load();
     if (isStandalone() && sampleRate > 0.0)
@@ -186,10 +261,35 @@ void TonvekAudioProcessor::processAudioWithSoftBypass (juce::AudioBuffer<float>&
                 buffer.clear (ch, 0, numSamples);
         }
         advanceBypassMix (numSamples, bypassed);
+        enginesIdle = true;
         return;
     }
 
+    if (enginesIdle)
+    {
+        // The engines stood still during the bypass and hold audio from
+        // before it. Start the active one afresh and keep the output dry
+        // until it has taken in its latency's worth of new input, so the
+        // fade back never plays a stale passage or a gap.
+        enginesIdle = false;
+        activeEngineResetPending.store (true);
+        engineRefillSamples = getActiveEngineLatency();
+    }
+
     renderWithActiveEngine (buffer, numChannels, numSamples);
+
+    // Clean input should never give anything but numbers; should an engine
+    // fail anyway, it starts afresh instead of repeating the fault forever.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (! allWithin (buffer.getReadPointer (ch), numSamples, std::numeric_limits<float>::max()))
+        {
+            resetActiveEngine();
+            buffer.clear();
+            break;
+        }
+    }
+
     applyEngineFade (buffer, numChannels, numSamples);
     applySoftBypassBlend (buffer, numChannels, numSamples, bypassed);
 }
@@ -202,6 +302,9 @@ void TonvekAudioProcessor::renderWithActiveEngine (juce::AudioBuffer<float>& buf
         modeSwitchState.store (1, std::memory_order_release);
 
     auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (activeEngineResetPending.exchange (false))
+        resetActiveEngine();
 
     if (pitchEngineActive.load())
     {
@@ -282,17 +385,18 @@ void TonvekAudioProcessor::applyEngineFade (juce::AudioBuffer<float>& buffer, in
 
 void TonvekAudioProcessor::applySoftBypassBlend (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool bypassed)
 {
-    const auto target = bypassed ? 1.0f : 0.0f;
     auto mix = bypassMix.load();
 
-    if (mix == 0.0f && target == 0.0f)
+    if (mix == 0.0f && ! bypassed && engineRefillSamples == 0)
         return; // not bypassed and settled: the rendered signal stands
 
     const auto channels = std::min (numChannels, dryPath.getNumScratchChannels());
 
     for (int j = 0; j < numSamples; ++j)
     {
-        mix += (target - mix) * bypassSmoothing;
+        const auto holdDry = bypassed || engineRefillSamples > 0;
+        engineRefillSamples = std::max (engineRefillSamples - 1, 0);
+        mix += ((holdDry ? 1.0f : 0.0f) - mix) * bypassSmoothing;
 
         if (mix < 1.0e-5f)
         {
@@ -337,7 +441,8 @@ void TonvekAudioProcessor::updateStandaloneBpmFromAutocorrelation (const juce::A
 {
     const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
 
-    if (const auto bpm = tempoEstimator.process (buffer.getReadPointer (0), right, numSamples, sampleRate, standaloneBpm.load()))
+    if (const auto bpm = tempoEstimator.process (buffer.getReadPointer (0), right, numSamples, sampleRate, standaloneBpm.load());
+        bpm && ! standaloneBpmFixed.load())
     {
         standaloneBpm.store (*bpm);
         displayBpm.store (*bpm);

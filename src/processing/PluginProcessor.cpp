@@ -12,6 +12,7 @@ TonvekAudioProcessor::TonvekAudioProcessor()
     freqShiftParam = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (TonvekParameters::freqShiftId));
     keyStepUpParam = parameters.getParameter (TonvekParameters::keyStepUpId);
     keyStepDownParam = parameters.getParameter (TonvekParameters::keyStepDownId);
+    pitchDetector.setCancelFlag (&detectionCancel);
 
     parameters.addParameterListener (TonvekParameters::keyStepUpId, this);
     parameters.addParameterListener (TonvekParameters::keyStepDownId, this);
@@ -51,11 +52,13 @@ void TonvekAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     pitchShifter.prepare (sampleRate, std::max (samplesPerBlock, 64), channels);
     pitchShifter.reset();
 
-    recentCapture.prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
+    pitchDetector.getRecent().prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
 
     dryPath.prepare (channels, juce::roundToInt (0.35 * sampleRate) + 4096, samplesPerBlock);
     bypassSmoothing = static_cast<float> (TonvekShiftMath::onePoleCoefficient (0.045, sr));
     bypassMix.store (0.0f);
+    enginesIdle = false;
+    engineRefillSamples = 0;
 
     activateRequestedEngineAtOnce();
 
@@ -70,7 +73,15 @@ void TonvekAudioProcessor::releaseResources()
 
 void TonvekAudioProcessor::stopDetectionWorker()
 {
-    // The detection worker arrives with key detection; nothing runs yet.
+    if (! keyDetectThread.isThreadRunning())
+        return;
+
+    // The cancel flag cuts a long analysis short, so the worker ends well
+    // within the timeout instead of being killed in the middle of it.
+    keyDetectThread.signalThreadShouldExit();
+    detectionCancel.store (true);
+    keyDetectThread.stopThread (1000);
+    detectionCancel.store (false);
 }
 
 //==============================================================================
@@ -82,6 +93,15 @@ int TonvekAudioProcessor::getActiveEngineLatency() const
 int TonvekAudioProcessor::getRequestedEngineLatency() const
 {
     return fields.pitchRatioMode.load() ? pitchShifter.getLatency() : bodeShifter.getLatency();
+}
+
+int TonvekAudioProcessor::getPitchModeLatencyMs() const
+{
+    const auto sampleRate = currentSampleRate.load();
+    if (sampleRate <= 0.0)
+        return 0;
+
+    return juce::roundToInt (1000.0 * pitchShifter.getLatency() / sampleRate);
 }
 
 void TonvekAudioProcessor::reportActiveEngineLatency()
@@ -101,6 +121,11 @@ void TonvekAudioProcessor::activateRequestedEngineAtOnce()
     modeSwitchState.store (0, std::memory_order_release);
     reportedLatency.store (-1, std::memory_order_release);
     reportActiveEngineLatency();
+
+    // The engine that takes over may hold a passage from the last time it
+    // ran; it is cleared on the audio thread before its next block, since a
+    // state load arrives on the message thread while audio may be running.
+    activeEngineResetPending.store (true);
 }
 
 void TonvekAudioProcessor::resetActiveEngine()

@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "detection/CaptureRing.h"
+#include "detection/DetectionRunState.h"
+#include "detection/PitchDetector.h"
 #include "motionrec/MotionRecEngine.h"
 #include "processing/BodeFrequencyShifter.h"
 #include "processing/DryDelayPath.h"
@@ -11,6 +12,7 @@
 #include "processing/TempoEstimator.h"
 
 #include <atomic>
+#include <mutex>
 
 /** The Tonvek audio processor: owns the parameters, both shifting engines,
     the detection capture, the MotionRec engine and the field record.
@@ -84,13 +86,17 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     TonvekMotionRecEngine& getMotionRec() noexcept { return motionRec; }
-    const CaptureRing& getCaptureRing() const noexcept { return recentCapture; }
+    const CaptureRing& getCaptureRing() const noexcept { return pitchDetector.getRecent(); }
     BodeFrequencyShifter& getBodeShifter() noexcept { return bodeShifter; }
     PitchHqShifter& getPitchShifter() noexcept { return pitchShifter; }
 
     bool isPitchEngineActive() const noexcept { return pitchEngineActive.load(); }
     int getModeSwitchState() const noexcept { return modeSwitchState.load(); }
     int getReportedLatency() const noexcept { return reportedLatency.load(); }
+
+    /** The pitch engine's latency in whole milliseconds at the current sample
+        rate (what the Pitchshifters mode setting shows). */
+    int getPitchModeLatencyMs() const;
     float getBypassMix() const noexcept { return bypassMix.load(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
@@ -101,6 +107,65 @@ public:
     std::atomic<double> displayBpm { 120.0 };
     std::atomic<double> standaloneBpm { 120.0 };
 
+    /** Keeps `standaloneBpm` where it was set: the tempo estimate from the
+        input no longer moves it (offline renders at a given tempo). */
+    std::atomic<bool> standaloneBpmFixed { false };
+
+    //==============================================================================
+    // Key detection (message thread; the worker thread publishes into `detection`)
+
+    /** Starts a detection run of `seconds` (held: analyse at once); false when a
+        run is active or the worker is still alive. */
+    bool beginKeyDetectSession (double seconds, bool hold);
+
+    /** The end of a press on Detect key: a hold of 0.25 s or more becomes the
+        custom length and is analysed at once, a shorter press starts a run of
+        the configured length. False when nothing started. */
+    bool startKeyDetectFromPress (double heldSeconds);
+
+    /** A press starts a hold: make room for up to 120 s of capture. */
+    void prepareCaptureForHold();
+
+    /** A press while the worker listens: stop listening and analyse what was heard. */
+    bool requestKeyDetectStop();
+
+    /** Takes a published result: the found pitch class in octave 3 becomes system
+        key and target with its cents, the candidates fill the confidence strip and
+        the knob is written so that the shift stays at zero. False when nothing was
+        pending or nothing was found (then keys and knob stay as they were). The
+        caller re-syncs its own view. */
+    bool adoptKeyDetectResult();
+
+    /** Analyses the held stretch for the confidence strip during a hold; false when
+        a run is analysing or nothing usable was found. */
+    bool previewKeyDetectCandidates (double heldSeconds);
+
+    /** Empties the confidence strip data (count 0, selected 0). */
+    void clearDetectionCandidates();
+
+    /** The tempo for musical detection lengths: the host's, the estimate (standalone) or 120. */
+    double getDetectionTempo() const;
+
+    bool isKeyDetectThreadRunning() const { return keyDetectThread.isThreadRunning(); }
+
+    /** Replaces the clock of detection runs; only while no run is active. */
+    void setKeyDetectClock (TonvekKeyDetect::RunClock clock);
+
+    PitchDetector& getPitchDetector() noexcept { return pitchDetector; }
+
+    TonvekKeyDetect::RunState detection;
+
+    /** The detection worker: listens for the run's length, analyses, publishes, ends. */
+    class KeyDetectThread : public juce::Thread
+    {
+    public:
+        explicit KeyDetectThread (TonvekAudioProcessor& owner) : juce::Thread ("TonvekKeyDetect"), processor (&owner) {}
+        void run() override;
+
+    private:
+        TonvekAudioProcessor* processor;
+    };
+
 private:
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -109,6 +174,7 @@ private:
     void processAudioWithSoftBypass (juce::AudioBuffer<float>& buffer, bool bypassed);
     void applyMidiNoteTargets (juce::MidiBuffer& midi);
     void runMotionRecStep (int numSamples);
+    void applyMotionRecPlayback (const TonvekMotionRecEngine::BlockOutput& output);
     void renderWithActiveEngine (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void applyEngineFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void applySoftBypassBlend (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool bypassed);
@@ -130,7 +196,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     BodeFrequencyShifter bodeShifter;
     PitchHqShifter pitchShifter;
-    CaptureRing recentCapture;
+    PitchDetector pitchDetector; // owns the capture ring the audio thread fills
     TonvekMotionRecEngine motionRec;
     TempoEstimator tempoEstimator;
 
@@ -139,11 +205,14 @@ private:
     std::atomic<bool> pitchEngineActive { false };
     std::atomic<int> modeSwitchState { 0 };
     std::atomic<int> reportedLatency { -1 };
+    std::atomic<bool> activeEngineResetPending { false };
 
     // Latency-aligned dry signal for soft bypass
     DryDelayPath dryPath;
     std::atomic<float> bypassMix { 0.0f };
     float bypassSmoothing = 0.001f;
+    bool enginesIdle = false;      ///< audio thread: the full bypass stopped the engines
+    int engineRefillSamples = 0;   ///< audio thread: samples to stay dry after the engines restart
 
     juce::AudioParameterFloat* freqShiftParam = nullptr;
     juce::AudioProcessorParameter* keyStepUpParam = nullptr;
@@ -153,6 +222,15 @@ private:
     std::atomic<bool> resettingKeyStepParams { false };
 
     std::atomic<double> currentSampleRate { 44100.0 };
+
+    // Detection run
+    void publishKeyEstimate (const KeyEstimate& estimate);
+
+    std::atomic<double> lastHostBpm { 0.0 };       ///< the play head's tempo in the last block, 0 when none
+    std::atomic<bool> detectionCancel { false };   ///< abandons an analysis when the worker must stop
+    std::mutex analysisLock;                       ///< one analysis at a time (worker or hold preview)
+    TonvekKeyDetect::RunClock detectionClock;
+    KeyDetectThread keyDetectThread { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvekAudioProcessor)
 };
