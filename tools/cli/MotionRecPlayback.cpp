@@ -1,0 +1,28 @@
+#include "cli/MotionRecPlayback.h"
+
+#include "cli/AudioFiles.h"
+
+#include "motionrec/TimelineFile.h"
+
+namespace MotionRecPlayback
+{
+CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath, double bpm)
+{
+    const auto file = CliPaths::resolve (typedPath);
+    const auto name = CliOutput::quoted (typedPath);
+
+    if (! file.exists())
+        return CliStatus::ioError ("--motionrec: cannot read " + name + ": no such file");
+
+    auto& engine = processor.getMotionRec();
+    if (! TonvekTimelineFile::importFromFile (engine, file).succeeded())
+        return CliStatus::ioError ("--motionrec: " + name + " is not a Tonvek MotionRec timeline (.more)");
+
+    processor.standaloneBpm.store (bpm);
+    processor.displayBpm.store (bpm);
+    processor.standaloneBpmFixed.store (true);
+
+    engine.setMasterFlags (true, true, false);
+    return CliStatus::ok();
+}
+} // namespace MotionRecPlayback

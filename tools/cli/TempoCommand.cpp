@@ -1,0 +1,119 @@
+// tonvek-cli tempo: the standalone app's tempo estimate of an audio file, fed
+// to the estimator block by block as an audio device would.
+
+#include "cli/TempoCommand.h"
+
+#include "cli/AudioFiles.h"
+#include "cli/CliArguments.h"
+
+#include "processing/TempoEstimator.h"
+
+#include <algorithm>
+
+using CliOutput::quoted;
+
+namespace
+{
+    constexpr int defaultBlockSize = 512;
+    constexpr int maxBlockSize = 65536;
+    constexpr int maxChannels = 64;
+    constexpr double startBpm = 120.0;
+
+    const std::vector<CliOptionSpec> kTempoOptions {
+        { "--block", true },
+    };
+
+    const char* const kTempoUsage =
+        "usage: tonvek-cli tempo FILE [--block N]\n"
+        "\n"
+        "Runs the standalone app's tempo estimate over FILE (WAV or AIFF, any sample\n"
+        "rate; the first two channels are averaged, as the app does) in blocks of N\n"
+        "samples and prints the tempo it ends on as {\"bpm\": ...}. The estimate starts\n"
+        "at 120 BPM, needs 160 blocks before it moves and stays within 72 ... 180 BPM.\n"
+        "A last block shorter than N is left out, as an audio device never delivers one.\n"
+        "\n"
+        "options:\n"
+        "  --block N    samples per block, 1 ... 65536 (default 512)\n"
+        "  -h, --help   show this help\n"
+        "\n"
+        "exit status: 0 done, 1 file error, 2 usage error\n";
+
+    struct TempoOptions
+    {
+        juce::String path;
+        int blockSize = defaultBlockSize;
+    };
+
+    CliStatus readOptions (const CliArguments& args, TempoOptions& options)
+    {
+        if (args.getStatus().failed())
+            return args.getStatus();
+
+        if (const auto text = args.getValue ("--block"))
+            if (auto status = CliValues::parseInteger ("--block", *text, 1, maxBlockSize, options.blockSize); status.failed())
+                return status;
+
+        const auto& positionals = args.getPositionals();
+        if (positionals.isEmpty())
+            return CliStatus::usageError ("tempo needs FILE (see 'tonvek-cli tempo --help')");
+        if (positionals.size() > 1)
+            return CliStatus::usageError ("tempo takes one FILE; " + quoted (positionals[1]) + " is one too many");
+        if (positionals[0].isEmpty())
+            return CliStatus::usageError ("FILE must not be empty");
+
+        options.path = positionals[0];
+        return CliStatus::ok();
+    }
+
+    CliStatus estimate (const TempoOptions& options, double& bpm)
+    {
+        AudioInputFile input;
+        if (auto status = input.open (options.path, maxChannels); status.failed())
+            return status;
+
+        const auto blockSize = options.blockSize;
+        juce::AudioBuffer<float> buffer (input.getNumChannels(), blockSize);
+        const auto sampleRate = input.getSampleRate();
+        const auto length = input.getLengthInSamples();
+
+        TempoEstimator estimator;
+        bpm = startBpm;
+        for (juce::int64 start = 0; start + blockSize <= length; start += blockSize)
+        {
+            if (auto status = input.read (buffer, start, blockSize); status.failed())
+                return status;
+
+            const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
+            if (const auto next = estimator.process (buffer.getReadPointer (0), right, blockSize, sampleRate, bpm))
+                bpm = *next;
+        }
+        return CliStatus::ok();
+    }
+
+    int runTempo (const juce::StringArray& words)
+    {
+        const CliArguments args (words, kTempoOptions);
+        if (args.isHelpRequested())
+        {
+            CliOutput::printToStdout (kTempoUsage);
+            return CliStatus::exitOk;
+        }
+
+        TempoOptions options;
+        if (auto status = readOptions (args, options); status.failed())
+            return CliOutput::reportError (status);
+
+        double bpm = startBpm;
+        if (auto status = estimate (options, bpm); status.failed())
+            return CliOutput::reportError (status);
+
+        CliOutput::printToStdout ("{\"bpm\": " + juce::String (bpm, 2) + "}\n");
+        return CliStatus::exitOk;
+    }
+} // namespace
+
+const CliCommand& tempoCommand()
+{
+    static const CliCommand command { "tempo", "FILE [--block N]", "estimate the tempo of an audio file (JSON)", runTempo };
+    return command;
+}
