@@ -352,6 +352,8 @@ TEST (StateDocument, MalformedBlobsChangeNothing)
         { "not XML", blobOf ("this is not a document") },
         { "unclosed root", blobOf ("<?xml version=\"1.0\"?> <PARAMS targetMidi=\"70\"") },
         { "empty text", blobOf ("") },
+        // Not well-formed: JUCE would read the first value and save the last.
+        { "attribute given twice", blobOf ("<PARAMS><PARAM id=\"freqShift\" value=\"12\" value=\"nan\"/></PARAMS>") },
     };
 
     for (const auto& [what, blob] : cases)

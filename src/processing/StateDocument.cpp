@@ -6,9 +6,11 @@
 #include "processing/ParameterLayout.h"
 #include "targeting/NoteUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <variant>
+#include <vector>
 
 namespace
 {
@@ -142,9 +144,30 @@ namespace
             (fields.*std::get<FloatField> (attribute.field)).store (static_cast<float> (x));
     }
 
+    /** True when no element repeats an attribute. JUCE's parser keeps both
+        copies, reads the first and writes the last, so such a document
+        would load one value and save another. */
+    bool hasUniqueAttributes (const juce::XmlElement& element)
+    {
+        std::vector<juce::String> names;
+        names.reserve (static_cast<size_t> (element.getNumAttributes()));
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.push_back (element.getAttributeName (i));
+
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
+
+        for (const auto* child : element.getChildIterator())
+            if (! hasUniqueAttributes (*child))
+                return false;
+
+        return true;
+    }
+
     /** The document inside a blob, or nothing when the blob is not a complete
-        one: too short, wrong magic, zero length, or text cut off before its
-        end. JUCE's parser accepts a document that stops between two
+        one: too short, wrong magic, zero length, text cut off before its
+        end, or an attribute given twice (not well-formed XML). JUCE's parser accepts a document that stops between two
         attributes, so a truncated blob would otherwise load half a state. */
     std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
     {
@@ -174,7 +197,11 @@ namespace
         if (! text.trimEnd().endsWithChar ('>') || text.contains ("<!DOCTYPE") || text.retainCharacters ("<").length() > maxElements)
             return {};
 
-        return juce::parseXML (text);
+        auto document = juce::parseXML (text);
+        if (document == nullptr || ! hasUniqueAttributes (*document))
+            return {};
+
+        return document;
     }
 
     /** Gives every parameter a readable value before the tree takes the

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The sanitizer stages of the test command, each timed:
+#   1. build-asan (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with
+#      libFuzzer's coverage hooks): the whole unit suite, except the tests
+#      that start the standalone app (this tree builds no app or bundles);
+#   2. the libFuzzer targets in the same tree, a bounded number of runs each
+#      from the committed seeds (scripts/fuzz.sh);
+#   3. build-tsan (clang, ThreadSanitizer): the tests that run more than one
+#      thread (detection worker, capture ring growth, the soak's host).
+# Any sanitizer report stops the test that made it and fails the stage.
+#
+#   TONVEK_ASAN_BUILD=DIR, TONVEK_TSAN_BUILD=DIR   other build trees
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+asan_tree="${TONVEK_ASAN_BUILD:-$repo_root/build-asan}"
+tsan_tree="${TONVEK_TSAN_BUILD:-$repo_root/build-tsan}"
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/sanitizers/tsan.supp"
+
+# Tests that need the standalone app or the plug-in bundles.
+needs_bundles='(^|/)(StandaloneApp|Hosted[A-Za-z]*)\.'
+
+# Tests that run threads of their own or the processor's detection worker.
+threaded='^(DetectionThreads|DetectionRun|Soak)\.'
+
+timings=()
+stage() {
+    local name="$1"; shift
+    local start=$SECONDS
+    "$@"
+    timings+=("$name: $((SECONDS - start)) s")
+    echo "sanitizers: $name done in $((SECONDS - start)) s"
+}
+
+sanitizer_tree() {
+    local dir="$1" sanitizers="$2"; shift 2
+    CC=clang CXX=clang++ configure_tree "$dir" -DTONVEK_SANITIZE="$sanitizers" \
+        -DTONVEK_BUILD_PLUGINS=OFF -DTONVEK_BUILD_BENCHMARKS=OFF "$@"
+}
+
+asan_build() {
+    sanitizer_tree "$asan_tree" address,undefined -DTONVEK_BUILD_FUZZERS=ON
+    build_tree "$asan_tree" tonvek-tests tonvek-fuzzers
+}
+
+asan_tests() {
+    ctest --test-dir "$asan_tree" --output-on-failure --parallel "$jobs" -E "$needs_bundles"
+}
+
+fuzz_runs() {
+    TONVEK_FUZZ_BUILD="$asan_tree" "$repo_root/scripts/fuzz.sh"
+}
+
+tsan_build() {
+    sanitizer_tree "$tsan_tree" thread
+    build_tree "$tsan_tree" tonvek-tests
+}
+
+tsan_tests() {
+    ctest --test-dir "$tsan_tree" --output-on-failure --parallel "$jobs" -R "$threaded"
+}
+
+stage "ASan+UBSan build" asan_build
+stage "ASan+UBSan unit suite" asan_tests
+stage "fuzz targets" fuzz_runs
+stage "TSan build" tsan_build
+stage "TSan threaded tests" tsan_tests
+
+printf 'sanitizers: %s\n' "${timings[@]}"
