@@ -3,6 +3,7 @@
 #include "processing/PluginProcessor.h"
 
 #include "processing/ParameterLayout.h"
+#include "processing/ShiftMath.h"
 
 namespace
 {
@@ -127,10 +128,8 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
     // The play head is only valid here; detection lengths read the tempo from this copy.
     lastHostBpm.store (hostBpm ? *hostBpm : 0.0);
 
-    const auto standalone = isStandalone();
-    context.bpm = hostBpm ? juce::jlimit (20.0, 300.0, *hostBpm)
-                          : (standalone ? juce::jlimit (20.0, 300.0, standaloneBpm.load()) : 120.0);
-    context.hosted = ! standalone;
+    context.bpm = getDetectionTempo();
+    context.hosted = ! isStandalone();
     context.sampleRate = currentSampleRate.load();
 
     auto& engine = motionRec;
@@ -140,7 +139,7 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
         return;
     }
 
-    if (! standalone)
+    if (context.hosted)
     {
         if (! context.hostHasPosition)
             return;
@@ -198,7 +197,7 @@ void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::
         if (const auto played = output.playedShift())
         {
             const auto shift = TonvekMotionRecEngine::clampForPlayback (Lane::FreqKnob, *played);
-            if (! TonvekMotionRecEngine::approximatelyEqual (freqShiftParam->get(), shift))
+            if (! TonvekShiftMath::approximatelyEqual (freqShiftParam->get(), shift))
                 freqShiftParam->setValueNotifyingHost (freqShiftParam->convertTo0to1 (shift));
         }
     }

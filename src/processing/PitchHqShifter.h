@@ -47,12 +47,6 @@ public:
     int getLatency() const noexcept { return latency; }
     float getRatio() const noexcept { return ratio; }
     bool isPrepared() const noexcept { return prepared; }
-    int getCapacity() const noexcept { return capacity; }
-
-    /** The pitch scale the stretcher runs with: the ratio, moved onto the
-        nearest value whose resampling fraction fits the stretcher's
-        pre-sized tables (within 0.05 cents). */
-    double getAppliedScale() const noexcept { return appliedScale; }
 
     /** Samples the FIFO had to fill with silence since the last reset (0 in
         correct operation). */

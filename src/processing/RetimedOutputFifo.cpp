@@ -33,8 +33,13 @@ void RetimedOutputFifo::prepare (int channels, int capacity, int crossfadeLength
 
 void RetimedOutputFifo::reset (int delay)
 {
-    std::fill (storage.begin(), storage.end(), 0.0f);
     delay = std::clamp (delay, 0, mask);
+
+    // Only [0, delay) can be read before it is written again: reads outside
+    // what was written return silence, so the rest of the ring may keep old
+    // samples (this runs on the audio thread whenever the engine resets).
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::fill_n (storage.data() + static_cast<size_t> (ch) * static_cast<size_t> (mask + 1), delay, 0.0f);
     readIndex = 0;
     writeIndex = delay;
     currentDelay = targetDelay = delay;

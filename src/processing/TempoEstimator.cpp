@@ -42,7 +42,7 @@ std::optional<double> TempoEstimator::process (const float* left, const float* r
 
     followEnvelope (left, right, numSamples, sampleRate);
 
-    history[static_cast<size_t> (historyWriteIndex)] = std::isfinite (smoothedEnvelope) ? smoothedEnvelope : 0.0f;
+    history[static_cast<size_t> (historyWriteIndex)] = smoothedEnvelope;
     historyWriteIndex = (historyWriteIndex + 1) % historySize;
     historyCount = std::min (historyCount + 1, historySize);
     sampleCounter += numSamples;
@@ -103,15 +103,20 @@ std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
         return sum / (count - lag);
     };
 
+    // Every lag looked at below lies within [minLag, maxLag]: score each once.
+    std::array<double, historySize> scores {};
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        scores[static_cast<size_t> (lag)] = r (lag);
+    const auto score = [&scores] (int lag) { return scores[static_cast<size_t> (lag)]; };
+
     auto best = minLag;
-    auto bestScore = r (minLag);
+    auto bestScore = score (minLag);
     for (int lag = minLag + 1; lag <= maxLag; ++lag)
     {
-        const auto score = r (lag);
-        if (score > bestScore)
+        if (score (lag) > bestScore)
         {
             best = lag;
-            bestScore = score;
+            bestScore = score (lag);
         }
     }
 
@@ -128,12 +133,12 @@ std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
         const auto half = best / 2;
         auto halfBest = -1;
         for (auto lag : { half, half + 1 })
-            if (lag >= minLag && lag <= maxLag && (halfBest < 0 || r (lag) > r (halfBest)))
+            if (lag >= minLag && lag <= maxLag && (halfBest < 0 || score (lag) > score (halfBest)))
                 halfBest = lag;
 
         if (halfBest > 0 && halfBest < best)
         {
-            const auto halfScore = r (halfBest);
+            const auto halfScore = score (halfBest);
             if (halfScore >= 0.5 * bestScore)
             {
                 best = halfBest;
@@ -145,8 +150,8 @@ std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
     auto lag = static_cast<double> (best);
     if (best > minLag && best < maxLag)
     {
-        const auto below = r (best - 1);
-        const auto above = r (best + 1);
+        const auto below = score (best - 1);
+        const auto above = score (best + 1);
         const auto d = below - 2.0 * bestScore + above;
         if (std::abs (d) > 1.0e-7)
             lag = best + 0.5 * (below - above) / d;
