@@ -1,88 +1,50 @@
 // Speed of the Bode shifter: the whole processor's processBlock in Bode mode,
 // and the engine on its own, in seconds of audio per second of CPU.
 
-#include "processing/BodeFrequencyShifter.h"
-#include "processing/PluginProcessor.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
+#include "processing/BodeFrequencyShifter.h"
 
 #include <cmath>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace
 {
-    constexpr double benchSampleRate = 44100.0;
+    using TonvekBench::benchSampleRate;
+    using TonvekBench::blockSeconds;
+    using TonvekBench::NoiseSource;
+
     constexpr float benchShiftHz = 150.0f;
-
-    /** One second of uniform noise per channel from a fixed seed; blocks are
-        taken from it in turn so that the input keeps changing. */
-    struct NoiseSource
-    {
-        explicit NoiseSource (int numChannels)
-        {
-            std::mt19937 rng (20240611u);
-            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-            channels.assign (static_cast<size_t> (numChannels), std::vector<float> (static_cast<size_t> (benchSampleRate)));
-            for (auto& channel : channels)
-                for (auto& s : channel)
-                    s = dist (rng);
-        }
-
-        /** Copies the next block of noise into the first numChannels of dest. */
-        void fill (float* const* dest, int numChannels, int numSamples)
-        {
-            const auto length = static_cast<int> (channels[0].size());
-            if (position + numSamples > length)
-                position = 0;
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::copy_n (channels[static_cast<size_t> (ch)].data() + position, numSamples, dest[ch]);
-            position += numSamples;
-        }
-
-        std::vector<std::vector<float>> channels;
-        int position = 0;
-    };
-
-    void setRealtimeCounter (benchmark::State& state, int blockSize)
-    {
-        const auto seconds = static_cast<double> (state.iterations()) * blockSize / benchSampleRate;
-        state.counters["xRealtime"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
-    }
+    constexpr std::uint32_t noiseSeed = 20240611u;
 
     /** TonvekAudioProcessor::processBlock in Bode mode at a steady nonzero shift. */
     void processorBlock (benchmark::State& state, int numChannels, int blockSize)
     {
-        TonvekAudioProcessor processor;
-        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        if (! processor.setBusesLayout (layout))
+        auto processor = TonvekBench::makeProcessor (numChannels);
+        if (processor == nullptr)
         {
             state.SkipWithError ("layout refused");
             return;
         }
 
-        processor.fields.pitchRatioMode.store (false);
-        processor.setShiftHz (benchShiftHz);
-        processor.setRateAndBufferSizeDetails (benchSampleRate, blockSize);
-        processor.prepareToPlay (benchSampleRate, blockSize);
+        processor->fields.pitchRatioMode.store (false);
+        processor->setShiftHz (benchShiftHz);
+        processor->setRateAndBufferSizeDetails (benchSampleRate, blockSize);
+        processor->prepareToPlay (benchSampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
-        NoiseSource noise (numChannels);
+        NoiseSource noise (numChannels, noiseSeed);
 
         for (auto _ : state)
         {
             noise.fill (buffer.getArrayOfWritePointers(), numChannels, blockSize);
-            processor.processBlock (buffer, midi);
+            processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             benchmark::ClobberMemory();
         }
 
-        setRealtimeCounter (state, blockSize);
+        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     /** The engine alone, with denormals flushed as the processor does. With
@@ -96,7 +58,7 @@ namespace
         shifter.prepare (benchSampleRate, numChannels);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
-        NoiseSource noise (numChannels);
+        NoiseSource noise (numChannels, noiseSeed);
         juce::ScopedNoDenormals noDenormals;
         double sweepPhase = 0.0;
 
@@ -114,7 +76,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        setRealtimeCounter (state, blockSize);
+        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     const bool registered = []

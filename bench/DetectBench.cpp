@@ -2,10 +2,10 @@
 // audio per material) and of the standalone tempo estimate per block, in
 // seconds of audio per second of CPU.
 
+#include "BenchSupport.h"
+
 #include "detection/PitchDetector.h"
 #include "processing/TempoEstimator.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
@@ -13,7 +13,8 @@
 
 namespace
 {
-    constexpr double benchSampleRate = 44100.0;
+    using TonvekBench::benchSampleRate;
+
     constexpr double twoPi = 6.283185307179586476925286766559;
 
     /** A four-second I-IV-V-I loop in D major: chords of six-partial tones in
@@ -57,7 +58,7 @@ namespace
             benchmark::DoNotOptimize (estimate);
         }
 
-        state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * seconds, benchmark::Counter::kIsRate);
+        TonvekBench::setRealtimeCounter (state, seconds);
     }
 
     void tempoPerBlock (benchmark::State& state)
@@ -82,8 +83,7 @@ namespace
         }
         benchmark::DoNotOptimize (bpm);
 
-        state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / benchSampleRate,
-                                                          benchmark::Counter::kIsRate);
+        TonvekBench::setRealtimeCounter (state, TonvekBench::blockSeconds (blockSize));
     }
 
     const bool registered = []

@@ -1,6 +1,6 @@
-#include "motionrec/MotionRecEngine.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
+#include "motionrec/MotionRecEngine.h"
 
 namespace
 {
@@ -24,7 +24,6 @@ namespace
         context.bpm = bpm;
 
         auto position = 0.0;
-        auto blocks = 0L;
         for (auto _ : state)
         {
             for (int i = 0; i < Engine::numLanes; ++i)
@@ -38,11 +37,9 @@ namespace
             context.live.shiftHz = static_cast<float> (position);
 
             benchmark::DoNotOptimize (engine.processBlock (context));
-            ++blocks;
         }
 
-        state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (blocks) * blockSize / sampleRate,
-                                                          benchmark::Counter::kIsRate);
+        TonvekBench::setRealtimeCounter (state, blockSize / sampleRate);
     }
 
     [[maybe_unused]] const auto* const registered = benchmark::RegisterBenchmark ("MotionRec/9lanes/512", motionRecAllLanes, 512);

@@ -2,53 +2,27 @@
 // pitch engine active, in seconds of audio per second of CPU, and the worst
 // single call as a share of the block period.
 
-#include "processing/PitchHqShifter.h"
-#include "processing/PluginProcessor.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
+#include "processing/PitchHqShifter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 #include <time.h>
 
 namespace
 {
-    constexpr double benchSampleRate = 44100.0;
+    using TonvekBench::benchSampleRate;
+    using TonvekBench::blockSeconds;
+    using TonvekBench::NoiseSource;
+
     constexpr int systemKeyA3 = 57;
     constexpr int fifthAbove = 7;
-
-    /** One second of uniform noise per channel from a fixed seed. */
-    struct NoiseSource
-    {
-        explicit NoiseSource (int numChannels)
-        {
-            std::mt19937 rng (20240612u);
-            std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-            channels.assign (static_cast<size_t> (numChannels), std::vector<float> (static_cast<size_t> (benchSampleRate)));
-            for (auto& channel : channels)
-                for (auto& s : channel)
-                    s = dist (rng);
-        }
-
-        void fill (float* const* dest, int numChannels, int numSamples)
-        {
-            const auto length = static_cast<int> (channels[0].size());
-            if (position + numSamples > length)
-                position = 0;
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::copy_n (channels[static_cast<size_t> (ch)].data() + position, numSamples, dest[ch]);
-            position += numSamples;
-        }
-
-        std::vector<std::vector<float>> channels;
-        int position = 0;
-    };
+    constexpr std::uint32_t noiseSeed = 20240612u;
 
     double threadCpuSeconds()
     {
@@ -60,12 +34,8 @@ namespace
     /** A processor in Pitchshifters mode from the start, A3 moved up a fifth. */
     std::unique_ptr<TonvekAudioProcessor> makePitchProcessor (int numChannels, int blockSize)
     {
-        auto processor = std::make_unique<TonvekAudioProcessor>();
-        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        if (! processor->setBusesLayout (layout))
+        auto processor = TonvekBench::makeProcessor (numChannels);
+        if (processor == nullptr)
             return nullptr;
 
         processor->fields.pitchRatioMode.store (true);
@@ -94,7 +64,7 @@ namespace
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
-        NoiseSource noise (numChannels);
+        NoiseSource noise (numChannels, noiseSeed);
         const auto fifthHz = processor->getEffectiveShiftHz();
 
         // Settle: the FIFO priming has played out and the stretcher has
@@ -131,8 +101,8 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        const auto period = blockSize / benchSampleRate;
-        state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * period, benchmark::Counter::kIsRate);
+        const auto period = blockSeconds (blockSize);
+        TonvekBench::setRealtimeCounter (state, period);
         state.counters["worstCallShare"] = worstCpu / period;
         state.counters["worstWallShare"] = worstWall / period;
         state.counters["meanCallShare"] = calls > 0 ? totalCpu / static_cast<double> (calls) / period : 0.0;
@@ -148,7 +118,7 @@ namespace
         const auto shiftHz = keyHz * std::exp2 (fifthAbove / 12.0f) - keyHz;
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
-        NoiseSource noise (numChannels);
+        NoiseSource noise (numChannels, noiseSeed);
         juce::ScopedNoDenormals noDenormals;
 
         for (auto _ : state)
@@ -159,8 +129,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / benchSampleRate,
-                                                          benchmark::Counter::kIsRate);
+        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     const bool registered = []

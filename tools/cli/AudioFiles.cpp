@@ -105,8 +105,8 @@ CliStatus readWholeFile (const juce::String& typed, juce::MemoryBlock& data)
 CliStatus AudioInputFile::open (const juce::String& typed, int maxChannels)
 {
     typedPath = typed;
-    file = CliPaths::resolve (typed);
     reader.reset();
+    const auto file = CliPaths::resolve (typed);
 
     if (const auto problem = readProblem (file); problem.isNotEmpty())
         return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + problem);
@@ -160,7 +160,6 @@ CliStatus FloatWavOutputFile::create (const juce::String& typed, double sampleRa
 {
     discard();
     typedPath = typed;
-    committed = false;
     target = CliPaths::resolve (typed);
 
     // Through a link to a file the file is replaced, not the link: the
@@ -266,7 +265,6 @@ CliStatus FloatWavOutputFile::commit()
         return CliStatus::ioError ("cannot replace " + quoted (typedPath) + ": " + message);
     }
 
-    committed = true;
     disarmSignalCleanup();
     temporary = juce::File();
     return CliStatus::ok();
@@ -277,7 +275,7 @@ void FloatWavOutputFile::discard()
     writer.reset();
     stream = nullptr;
 
-    if (! committed && temporary != juce::File())
+    if (temporary != juce::File())
         temporary.deleteFile();
 
     disarmSignalCleanup();

@@ -32,7 +32,6 @@ public:
     double getSampleRate() const noexcept { return reader->sampleRate; }
     int getNumChannels() const noexcept { return static_cast<int> (reader->numChannels); }
     juce::int64 getLengthInSamples() const noexcept { return reader->lengthInSamples; }
-    const juce::File& getFile() const noexcept { return file; }
 
     /** Reads numSamples from position `start` into the first samples of every
         channel of `buffer` (which has getNumChannels() channels). */
@@ -40,7 +39,6 @@ public:
 
 private:
     juce::String typedPath;
-    juce::File file;
     std::unique_ptr<juce::AudioFormatReader> reader;
 };
 
@@ -77,7 +75,6 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* stream = nullptr; ///< owned by writer
     int targetMode = -1;                      ///< permissions of the file being replaced, -1 for a new one
-    bool committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (FloatWavOutputFile)
 };

@@ -85,6 +85,19 @@ void CliArguments::fail (const CliStatus& error)
         status = error;
 }
 
+CliStatus CliArguments::takeOnePositional (const juce::String& command, juce::String& path) const
+{
+    if (positionals.isEmpty())
+        return CliStatus::usageError (command + " needs FILE (see 'tonvek-cli " + command + " --help')");
+    if (positionals.size() > 1)
+        return CliStatus::usageError (command + " takes one FILE; " + quoted (positionals[1]) + " is one too many");
+    if (positionals[0].isEmpty())
+        return CliStatus::usageError ("FILE must not be empty");
+
+    path = positionals[0];
+    return CliStatus::ok();
+}
+
 bool CliArguments::has (const juce::String& name) const
 {
     return seen.contains (name);

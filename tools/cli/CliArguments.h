@@ -33,6 +33,10 @@ public:
 
     const juce::StringArray& getPositionals() const noexcept { return positionals; }
 
+    /** The one FILE of a command such as "detect FILE": a usage error, naming
+        `command`, when it is missing, empty or followed by another word. */
+    CliStatus takeOnePositional (const juce::String& command, juce::String& path) const;
+
     bool has (const juce::String& name) const;
 
     /** The value of an option that takes one, when it was given. */

@@ -6,6 +6,7 @@
 #include "cli/AudioFiles.h"
 #include "cli/CliArguments.h"
 
+#include "detection/DetectionLength.h"
 #include "detection/PitchDetector.h"
 #include "targeting/NoteUtils.h"
 
@@ -15,11 +16,11 @@
 using CliOutput::quoted;
 using TonvekKeyDetect::DetectBand;
 using TonvekKeyDetect::MaterialMode;
+using TonvekKeyDetect::maximumRunSeconds;
+using TonvekKeyDetect::minimumRunSeconds;
 
 namespace
 {
-    constexpr double maxSeconds = 120.0;
-    constexpr double minSeconds = 0.2;
     constexpr int maxChannels = 64;
     constexpr int chunkSize = 65536;
 
@@ -58,7 +59,7 @@ namespace
         MaterialMode material = MaterialMode::singleNote;
         DetectBand band = DetectBand::octaves3And4;
         bool keyFromBass = true;
-        double seconds = maxSeconds;
+        double seconds = maximumRunSeconds;
     };
 
     template <typename Value>
@@ -83,9 +84,6 @@ namespace
 
     CliStatus readOptions (const CliArguments& args, DetectOptions& options)
     {
-        if (args.getStatus().failed())
-            return args.getStatus();
-
         for (auto status : { readChoice<MaterialMode> (args, "--material", { { "auto", MaterialMode::automatic }, { "single", MaterialMode::singleNote }, { "mix", MaterialMode::mixLoop } }, options.material),
                              readChoice<DetectBand> (args, "--band", { { "full", DetectBand::full }, { "octave3", DetectBand::octave3 }, { "octaves3-4", DetectBand::octaves3And4 } }, options.band),
                              readChoice<bool> (args, "--bass", { { "on", true }, { "off", false } }, options.keyFromBass) })
@@ -93,19 +91,10 @@ namespace
                 return status;
 
         if (const auto text = args.getValue ("--seconds"))
-            if (auto status = CliValues::parseNumber ("--seconds", *text, minSeconds, maxSeconds, options.seconds); status.failed())
+            if (auto status = CliValues::parseNumber ("--seconds", *text, minimumRunSeconds, maximumRunSeconds, options.seconds); status.failed())
                 return status;
 
-        const auto& positionals = args.getPositionals();
-        if (positionals.isEmpty())
-            return CliStatus::usageError ("detect needs FILE (see 'tonvek-cli detect --help')");
-        if (positionals.size() > 1)
-            return CliStatus::usageError ("detect takes one FILE; " + quoted (positionals[1]) + " is one too many");
-        if (positionals[0].isEmpty())
-            return CliStatus::usageError ("FILE must not be empty");
-
-        options.path = positionals[0];
-        return CliStatus::ok();
+        return args.takeOnePositional ("detect", options.path);
     }
 
     /** Reads the last `count` samples, the channels averaged, into the detector's capture ring. */
@@ -143,17 +132,12 @@ namespace
         return std::isfinite (value) ? juce::String (value, decimals) : juce::String ("0");
     }
 
-    juce::String pitchClassName (int pitchClass)
-    {
-        return TonvekNoteUtils::pitchClassName (pitchClass);
-    }
-
     juce::String toJson (const KeyEstimate& e)
     {
         juce::String json;
         json << "{\"valid\": " << (e.valid ? "true" : "false")
              << ", \"pitchClass\": " << e.pitchClass
-             << ", \"root\": " << (e.valid ? "\"" + pitchClassName (e.pitchClass) + "\"" : juce::String ("null"))
+             << ", \"root\": " << (e.valid ? "\"" + TonvekNoteUtils::pitchClassName (e.pitchClass) + "\"" : juce::String ("null"))
              << ", \"hz\": " << number (e.hz, 3)
              << ", \"cents\": " << number (e.cents, 2)
              << ", \"centsValid\": " << (e.centsValid ? "true" : "false")
@@ -163,7 +147,7 @@ namespace
         {
             const auto& c = e.candidates[static_cast<size_t> (i)];
             json << (i > 0 ? ", " : "") << "{\"pitchClass\": " << c.pitchClass
-                 << ", \"name\": \"" << pitchClassName (c.pitchClass) << "\""
+                 << ", \"name\": \"" << TonvekNoteUtils::pitchClassName (c.pitchClass) << "\""
                  << ", \"confidence\": " << number (c.confidence, 4) << "}";
         }
         json << "]}\n";
@@ -188,30 +172,24 @@ namespace
         return CliStatus::ok();
     }
 
-    int runDetect (const juce::StringArray& words)
+    CliStatus runDetect (const CliArguments& args)
     {
-        const CliArguments args (words, kDetectOptions);
-        if (args.isHelpRequested())
-        {
-            CliOutput::printToStdout (kDetectUsage);
-            return CliStatus::exitOk;
-        }
-
         DetectOptions options;
         if (auto status = readOptions (args, options); status.failed())
-            return CliOutput::reportError (status);
+            return status;
 
         KeyEstimate estimate;
         if (auto status = detect (options, estimate); status.failed())
-            return CliOutput::reportError (status);
+            return status;
 
         CliOutput::printToStdout (toJson (estimate));
-        return CliStatus::exitOk;
+        return CliStatus::ok();
     }
 } // namespace
 
 const CliCommand& detectCommand()
 {
-    static const CliCommand command { "detect", "FILE [options]", "find the root note of an audio file (JSON)", runDetect };
+    static const CliCommand command { "detect", "FILE [options]", "find the root note of an audio file (JSON)",
+                                      kDetectUsage, &kDetectOptions, runDetect };
     return command;
 }

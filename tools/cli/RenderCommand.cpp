@@ -115,9 +115,6 @@ namespace
 
     CliStatus readOptions (const CliArguments& args, RenderOptions& options)
     {
-        if (args.getStatus().failed())
-            return args.getStatus();
-
         if (const auto text = args.getValue ("--shift"))
         {
             double hz = 0.0;
@@ -275,29 +272,21 @@ namespace
         return output.commit();
     }
 
-    int runRender (const juce::StringArray& words)
+    CliStatus runRender (const CliArguments& args)
     {
-        const CliArguments args (words, kRenderOptions);
-        if (args.isHelpRequested())
-        {
-            CliOutput::printToStdout (kRenderUsage);
-            return CliStatus::exitOk;
-        }
-
         RenderOptions options;
         if (auto status = readOptions (args, options); status.failed())
-            return CliOutput::reportError (status);
+            return status;
 
+        // The meter erases its line when it goes, before any error is printed.
         ProgressMeter progress ("rendering");
-        const auto status = render (options, progress);
-        progress.finish();
-
-        return status.failed() ? CliOutput::reportError (status) : CliStatus::exitOk;
+        return render (options, progress);
     }
 } // namespace
 
 const CliCommand& renderCommand()
 {
-    static const CliCommand command { "render", "IN OUT [options]", "render an audio file through the Tonvek processor", runRender };
+    static const CliCommand command { "render", "IN OUT [options]", "render an audio file through the Tonvek processor",
+                                      kRenderUsage, &kRenderOptions, runRender };
     return command;
 }

@@ -8,10 +8,6 @@
 
 #include "processing/TempoEstimator.h"
 
-#include <algorithm>
-
-using CliOutput::quoted;
-
 namespace
 {
     constexpr int defaultBlockSize = 512;
@@ -46,23 +42,11 @@ namespace
 
     CliStatus readOptions (const CliArguments& args, TempoOptions& options)
     {
-        if (args.getStatus().failed())
-            return args.getStatus();
-
         if (const auto text = args.getValue ("--block"))
             if (auto status = CliValues::parseInteger ("--block", *text, 1, maxBlockSize, options.blockSize); status.failed())
                 return status;
 
-        const auto& positionals = args.getPositionals();
-        if (positionals.isEmpty())
-            return CliStatus::usageError ("tempo needs FILE (see 'tonvek-cli tempo --help')");
-        if (positionals.size() > 1)
-            return CliStatus::usageError ("tempo takes one FILE; " + quoted (positionals[1]) + " is one too many");
-        if (positionals[0].isEmpty())
-            return CliStatus::usageError ("FILE must not be empty");
-
-        options.path = positionals[0];
-        return CliStatus::ok();
+        return args.takeOnePositional ("tempo", options.path);
     }
 
     CliStatus estimate (const TempoOptions& options, double& bpm)
@@ -90,30 +74,24 @@ namespace
         return CliStatus::ok();
     }
 
-    int runTempo (const juce::StringArray& words)
+    CliStatus runTempo (const CliArguments& args)
     {
-        const CliArguments args (words, kTempoOptions);
-        if (args.isHelpRequested())
-        {
-            CliOutput::printToStdout (kTempoUsage);
-            return CliStatus::exitOk;
-        }
-
         TempoOptions options;
         if (auto status = readOptions (args, options); status.failed())
-            return CliOutput::reportError (status);
+            return status;
 
         double bpm = startBpm;
         if (auto status = estimate (options, bpm); status.failed())
-            return CliOutput::reportError (status);
+            return status;
 
         CliOutput::printToStdout ("{\"bpm\": " + juce::String (bpm, 2) + "}\n");
-        return CliStatus::exitOk;
+        return CliStatus::ok();
     }
 } // namespace
 
 const CliCommand& tempoCommand()
 {
-    static const CliCommand command { "tempo", "FILE [--block N]", "estimate the tempo of an audio file (JSON)", runTempo };
+    static const CliCommand command { "tempo", "FILE [--block N]", "estimate the tempo of an audio file (JSON)",
+                                      kTempoUsage, &kTempoOptions, runTempo };
     return command;
 }

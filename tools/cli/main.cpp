@@ -56,7 +56,7 @@ int main (int argc, char** argv)
     words.remove (0);
     for (const auto* command : allCommands())
         if (name == command->name)
-            return command->run (words);
+            return runCliCommand (*command, words);
 
     return CliOutput::reportError (CliStatus::usageError ("unknown command " + CliOutput::quoted (name) + " (see 'tonvek-cli --help')"));
 }
