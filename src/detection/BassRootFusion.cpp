@@ -36,17 +36,6 @@ namespace
         }
     };
 
-    /** Best of the four scale fits on `tonic`, and whether a minor-family scale won. */
-    double bestScaleFit (const PitchWeights& weights, int tonic, bool& minor) noexcept
-    {
-        const auto major = tonicFit (weights, tonic, Scale::maj);
-        const auto minorFamily = std::max ({ tonicFit (weights, tonic, Scale::nat),
-                                             tonicFit (weights, tonic, Scale::har),
-                                             tonicFit (weights, tonic, Scale::dor) });
-        minor = major <= minorFamily;
-        return std::max (major, minorFamily);
-    }
-
     int argMaxFirst (const std::array<double, 12>& values) noexcept
     {
         int best = 0;
@@ -72,6 +61,13 @@ double tonicFit (const PitchWeights& weights, int tonic, Scale scale) noexcept
     return in / (1.35 * out + in + 1.0e-18);
 }
 
+double minorFamilyFit (const PitchWeights& weights, int tonic) noexcept
+{
+    return std::max ({ tonicFit (weights, tonic, Scale::nat),
+                       tonicFit (weights, tonic, Scale::har),
+                       tonicFit (weights, tonic, Scale::dor) });
+}
+
 //==============================================================================
 void Detector::collectBassObservations (const float* samples, int count, double sampleRate, float upperHz)
 {
@@ -82,6 +78,9 @@ void Detector::collectBassObservations (const float* samples, int count, double 
     const auto hop = std::max (static_cast<int> (roundHalfEven (0.1 * sampleRate)), frameLen / 4);
     const auto kLo = std::max (1, static_cast<int> (std::ceil (27.5 / binHz)));
     const auto kHi = std::min (static_cast<int> (std::floor (static_cast<double> (upperHz) / binHz)), 511);
+    if (kLo >= kHi)
+        return; // no bin of the bass range at this rate, so no observations
+
     const auto timeScale = static_cast<double> (std::max (1, count - frameLen));
 
     const auto mag = [this] (int k) { return static_cast<double> (fftBuffer[idx (k)]); };
@@ -111,7 +110,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
         if (isCancelled())
             return;
 
-        if (! magnitudeFrame (samples + start, frameLen, 0.002))
+        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, 0.002))
             continue;
 
         double mean = 0.0;
@@ -180,10 +179,6 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
 
     const auto upperHz = limits.limited ? std::max (250.0f, limits.highHz) : 250.0f;
     const LownessWeight w { static_cast<double> (upperHz) };
-
-    const auto binHz = sampleRate / fftSize;
-    if (std::max (1, static_cast<int> (std::ceil (27.5 / binHz))) >= std::min (static_cast<int> (std::floor (static_cast<double> (upperHz) / binHz)), 511))
-        return false;
 
     collectBassObservations (samples, count, sampleRate, upperHz);
     if (observations.empty() || isCancelled())
@@ -426,7 +421,7 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
             isMinor = false;
             return 0.5;
         }
-        return bestScaleFit (midProfile, pc, isMinor);
+        return scaleFitAgainstWeights (midProfile, pc, isMinor);
     };
 
     bool rememberedMinor = false;
@@ -484,7 +479,7 @@ Detector::FusedRoot Detector::resolveTonicFromPitchCollection (const PitchWeight
     for (int j = 0; j < 12; ++j)
     {
         majFit[idx (j)] = tonicFit (weights, j, Scale::maj);
-        minFit[idx (j)] = std::max ({ tonicFit (weights, j, Scale::nat), tonicFit (weights, j, Scale::har), tonicFit (weights, j, Scale::dor) });
+        minFit[idx (j)] = minorFamilyFit (weights, j);
     }
     const auto bestMinor = argMaxFirst (minFit);
     const auto bestMajor = argMaxFirst (majFit);
@@ -581,15 +576,6 @@ Result Detector::fuseBassWithProfile (const Chroma& chroma, const Result& profil
     fused.margin = toFloat (std::abs (majorCorrelation - minorCorrelation) / std::max (static_cast<double> (cf), 1.0e-9));
     fused.valid = cf > 0.05f;
 
-    const auto pushAll = [] (Result& into, const Result& from)
-    {
-        for (int i = 0; i < from.candidateCount; ++i)
-        {
-            const auto& c = from.candidates[idx (i)];
-            pushCandidate (into, c.root, c.minor, c.confidence);
-        }
-    };
-
     Result result;
     if (F == profile.root)
     {
@@ -600,7 +586,7 @@ Result Detector::fuseBassWithProfile (const Chroma& chroma, const Result& profil
     else if (cf > 0.05f)
     {
         result = fused;
-        pushAll (result, profile);
+        pushAllCandidates (result, profile);
     }
     else
     {

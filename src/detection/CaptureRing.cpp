@@ -93,13 +93,6 @@ int CaptureRing::size() const
     return storage != nullptr ? storage->size : 0;
 }
 
-int CaptureRing::getWritePosition() const
-{
-    const std::lock_guard<std::mutex> lock (structureLock);
-    const auto* storage = current.load();
-    return storage != nullptr ? storage->writePos.load (std::memory_order_acquire) : 0;
-}
-
 int CaptureRing::getCapturedCount() const
 {
     const std::lock_guard<std::mutex> lock (structureLock);

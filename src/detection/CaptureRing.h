@@ -38,8 +38,6 @@ public:
     void write (const float* samples, int numSamples) noexcept;
 
     int size() const;
-    bool isEmpty() const { return size() == 0; }
-    int getWritePosition() const;
 
     /** Samples written since the ring was last (re)made; saturates rather than wraps. */
     int getCapturedCount() const;

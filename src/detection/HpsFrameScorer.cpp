@@ -8,7 +8,6 @@
 
 namespace
 {
-    constexpr double pi = 3.141592653589793238462643383279502884;
     constexpr int kMaxPeaks = 16;
     constexpr int kMaxTable = 48;
 
@@ -47,30 +46,17 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     if (samples == nullptr || count <= 0 || sampleRate < 1.0)
         return false;
 
-    const auto n = std::min (count, fftSize);
-    double energy = 0.0;
-    for (int i = 0; i < n; ++i)
-        energy += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
-    if (std::sqrt (energy / n) < 0.003)
+    // Magnitudes of bins 0 ... 8192; a frame below the RMS floor scores nothing.
+    if (! TonvekKeyDetect::hannMagnitudes (fft, fftBuffer, samples, std::min (count, fftSize), 0.003))
         return false;
-
-    // Hann window, zero padding, magnitudes of bins 0 ... 8192.
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
-    const auto denominator = static_cast<double> (std::max (n, 2) - 1);
-    for (int i = 0; i < n; ++i)
-        fftBuffer[idx (i)] = static_cast<float> (0.5 * (1.0 - std::cos (2.0 * pi * i / denominator)) * static_cast<double> (samples[i]));
-
-    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-    for (size_t k = 0; k <= static_cast<size_t> (numBins); ++k)
-        fftBuffer[k] = std::hypot (fftBuffer[2 * k], fftBuffer[2 * k + 1]);
-    std::fill (fftBuffer.begin() + numBins + 1, fftBuffer.end(), 0.0f);
 
     const auto mag = [this] (int k) { return static_cast<double> (fftBuffer[idx (k)]); };
 
     const auto limits = TonvekKeyDetect::bandLimits (band);
     const auto lowerEdge = static_cast<double> (limits.lowHz);
     const auto binHz = sampleRate / fftSize;
-    const auto upper = band == TonvekKeyDetect::DetectBand::octaves3And4 ? std::max (250.0, 493.8833) : 250.0;
+    // Octaves 3 & 4 lift the 250 Hz ceiling to the top of the band (B4).
+    const auto upper = band == TonvekKeyDetect::DetectBand::octaves3And4 ? 493.8833 : 250.0;
 
     const auto kLo = std::max (1, static_cast<int> (std::ceil (27.5 / binHz)));
     const auto kHi = std::min ({ static_cast<int> (std::floor (5000.0 / binHz)), static_cast<int> (std::floor (upper / binHz)), numBins });

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processing/ShiftMath.h"
+#include "targeting/NoteUtils.h"
+
 #include <array>
 #include <cmath>
 
@@ -74,10 +77,7 @@ namespace TonvekKeyDetect
     };
 
     /** Nearest integer, halves to even (the rounding used throughout detection). */
-    inline double roundHalfEven (double x) noexcept
-    {
-        return std::nearbyint (x);
-    }
+    using TonvekShiftMath::roundHalfEven;
 
     /** The pitch class of a frequency (0 = C); 1 Hz or less gives 0. */
     inline int pitchClassOfFrequency (double hz) noexcept
@@ -86,7 +86,7 @@ namespace TonvekKeyDetect
             return 0;
 
         auto note = static_cast<int> (roundHalfEven (12.0 * std::log2 (hz / 440.0) + 69.0));
-        note = note < -12 ? -12 : (note > 108 ? 108 : note);
+        note = TonvekNoteUtils::clampNote (note);
         return ((note % 12) + 12) % 12;
     }
 

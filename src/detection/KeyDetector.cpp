@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace TonvekKeyDetect
 {
@@ -33,7 +34,44 @@ namespace
     }
 
     float toFloat (double v) noexcept { return static_cast<float> (v); }
+
+    /** A valid major result with one candidate, its root; the confidence doubles as the margin. */
+    Result singleRootResult (int root, float confidence) noexcept
+    {
+        Result result;
+        result.root = root;
+        result.minor = false;
+        result.confidence = confidence;
+        result.margin = confidence;
+        result.valid = true;
+        Detector::pushCandidate (result, root, false, confidence);
+        return result;
+    }
 } // namespace
+
+bool hannMagnitudes (juce::dsp::FFT& fft, std::vector<float>& buffer, const float* frame, int length, double rmsFloor)
+{
+    double energy = 0.0;
+    for (int i = 0; i < length; ++i)
+        energy += static_cast<double> (frame[i]) * static_cast<double> (frame[i]);
+
+    if (std::sqrt (energy / std::max (length, 1)) < rmsFloor)
+        return false;
+
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    const auto denominator = static_cast<double> (std::max (length, 2) - 1);
+    for (int i = 0; i < length; ++i)
+        buffer[static_cast<size_t> (i)] = toFloat (0.5 * (1.0 - std::cos (2.0 * pi * i / denominator)) * static_cast<double> (frame[i]));
+
+    fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+    // In place: bin k reads entries 2k and 2k + 1, which lie at or after k.
+    const auto numBins = static_cast<size_t> (fft.getSize() / 2);
+    for (size_t k = 0; k <= numBins; ++k)
+        buffer[k] = std::hypot (buffer[2 * k], buffer[2 * k + 1]);
+    std::fill (buffer.begin() + static_cast<std::ptrdiff_t> (numBins + 1), buffer.end(), 0.0f);
+    return true;
+}
 
 Detector::Detector()
     : fftBuffer (static_cast<size_t> (2 * fftSize), 0.0f)
@@ -104,6 +142,15 @@ void Detector::pushCandidate (Result& result, int root, bool minor, float confid
     sortList();
 }
 
+void Detector::pushAllCandidates (Result& into, const Result& from) noexcept
+{
+    for (int i = 0; i < from.candidateCount; ++i)
+    {
+        const auto& c = from.candidates[static_cast<size_t> (i)];
+        pushCandidate (into, c.root, c.minor, c.confidence);
+    }
+}
+
 void Detector::ensurePrimaryCandidate (Result& result) noexcept
 {
     if (! result.valid)
@@ -166,9 +213,7 @@ double Detector::scaleFitAgainstWeights (const PitchWeights& weights, int root, 
     }
 
     const auto major = tonicFit (weights, root, Scale::maj);
-    const auto minorFit = std::max ({ tonicFit (weights, root, Scale::nat),
-                                      tonicFit (weights, root, Scale::har),
-                                      tonicFit (weights, root, Scale::dor) });
+    const auto minorFit = minorFamilyFit (weights, root);
     minor = major <= minorFit;
     return std::max (major, minorFit);
 }
@@ -191,44 +236,25 @@ PitchWeights Detector::pitchWeightsOf (const Chroma& chroma) noexcept
 
 double Detector::correlate (const Chroma& chroma, int profileIndex, int shift) const noexcept
 {
-    const auto p = static_cast<size_t> (profileIndex);
     const auto mean = meanOf (chroma);
-    const auto spread = stdOf (chroma, mean);
-    if (spread <= 1.0e-12 || profileSpreads[p] <= 1.0e-12)
+    return correlate (chroma, mean, stdOf (chroma, mean), profileIndex, shift);
+}
+
+double Detector::correlate (const Chroma& chroma, double chromaMean, double chromaSpread, int profileIndex, int shift) const noexcept
+{
+    const auto p = static_cast<size_t> (profileIndex);
+    if (chromaSpread <= 1.0e-12 || profileSpreads[p] <= 1.0e-12)
         return 0.0;
 
     double sum = 0.0;
     for (int k = 0; k < 36; ++k)
-        sum += (chroma[static_cast<size_t> (k)] - mean)
+        sum += (chroma[static_cast<size_t> (k)] - chromaMean)
                * (profiles[p][static_cast<size_t> (((k - shift) % 36 + 36) % 36)] - profileMeans[p]);
 
-    return sum / (spread * profileSpreads[p]);
+    return sum / (chromaSpread * profileSpreads[p]);
 }
 
 //==============================================================================
-bool Detector::magnitudeFrame (const float* frame, int frameLen, double rmsFloor)
-{
-    double energy = 0.0;
-    for (int i = 0; i < frameLen; ++i)
-        energy += static_cast<double> (frame[i]) * static_cast<double> (frame[i]);
-
-    if (std::sqrt (energy / std::max (frameLen, 1)) < rmsFloor)
-        return false;
-
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
-    const auto denominator = static_cast<double> (std::max (frameLen, 2) - 1);
-    for (int i = 0; i < frameLen; ++i)
-        fftBuffer[static_cast<size_t> (i)] = toFloat (0.5 * (1.0 - std::cos (2.0 * pi * i / denominator)) * static_cast<double> (frame[i]));
-
-    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-
-    // In place: bin k reads entries 2k and 2k + 1, which lie at or after k.
-    for (size_t k = 0; k <= static_cast<size_t> (numBins); ++k)
-        fftBuffer[k] = std::hypot (fftBuffer[2 * k], fftBuffer[2 * k + 1]);
-    std::fill (fftBuffer.begin() + numBins + 1, fftBuffer.end(), 0.0f);
-    return true;
-}
-
 bool Detector::chromaFromAudio (const float* samples, int count, double sampleRate, Chroma& chroma)
 {
     const auto frameLen = std::min (count, fftSize);
@@ -255,7 +281,7 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
         if (isCancelled())
             return false;
 
-        if (! magnitudeFrame (samples + start, frameLen, 0.002))
+        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, 0.002))
             continue;
 
         // Whitening: each bin against the loudest bin within five on either side.
@@ -358,11 +384,14 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
 //==============================================================================
 Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
 {
+    const auto mean = meanOf (chroma);
+    const auto spread = stdOf (chroma, mean);
+
     // Stage 1: every shift of the major profile and the three minor profiles.
     Result stage1;
     for (int shift = 0; shift < 36; ++shift)
         for (int p = 0; p < 4; ++p)
-            pushCandidate (stage1, rootOfShift (shift), kProfileMinor[p], toFloat (correlate (chroma, p, shift)));
+            pushCandidate (stage1, rootOfShift (shift), kProfileMinor[p], toFloat (correlate (chroma, mean, spread, p, shift)));
 
     if (stage1.candidateCount > 0)
     {
@@ -385,7 +414,7 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
     std::array<std::array<double, 36>, 2> scores {};
     for (int shift = 0; shift < 36; ++shift)
         for (size_t p = 0; p < 2; ++p)
-            scores[p][static_cast<size_t> (shift)] = correlate (chroma, 4 + static_cast<int> (p), shift);
+            scores[p][static_cast<size_t> (shift)] = correlate (chroma, mean, spread, 4 + static_cast<int> (p), shift);
 
     std::array<size_t, 2> bestShift {};
     for (size_t p = 0; p < 2; ++p)
@@ -406,15 +435,6 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
     stage2.margin = best <= 1.0e-9 ? 0.0f : toFloat ((best - runnerUp) / best);
     stage2.valid = best > 0.05;
 
-    const auto pushAll = [] (Result& into, const Result& from)
-    {
-        for (int i = 0; i < from.candidateCount; ++i)
-        {
-            const auto& c = from.candidates[static_cast<size_t> (i)];
-            pushCandidate (into, c.root, c.minor, c.confidence);
-        }
-    };
-
     Result chosen;
     if (! stage2.valid)
     {
@@ -422,7 +442,7 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
     }
     else if (! stage1.valid)
     {
-        pushAll (stage2, stage1);
+        pushAllCandidates (stage2, stage1);
         chosen = stage2;
     }
     else if (stage1.root == stage2.root)
@@ -433,7 +453,7 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
     }
     else if (stage2.margin > stage1.margin + 0.04f && stage2.confidence >= stage1.confidence - 0.02f)
     {
-        pushAll (stage2, stage1);
+        pushAllCandidates (stage2, stage1);
         chosen = stage2;
     }
     else
@@ -447,13 +467,12 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
 
 //==============================================================================
 Result Detector::analyse (const float* samples, int count, double sampleRate, bool keyFromBass,
-                          MaterialMode material, DetectBand newBand)
+                          MaterialMode material, DetectBand band)
 {
     if (samples == nullptr || count < 512 || sampleRate < 1.0)
         return {};
 
-    band = newBand;
-    limits = bandLimits (newBand);
+    limits = bandLimits (band);
 
     Chroma chroma {};
     if (! chromaFromAudio (samples, count, sampleRate, chroma))
@@ -467,43 +486,47 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
 
     auto result = keyFromChroma (chroma);
 
+    // The bass line is read at most once: the fallback and the fusion share it.
+    std::optional<BassEstimate> bass;
+
     if (material == MaterialMode::automatic && ! result.valid && weightSum > 1.0e-12 && dominance >= 0.42)
-        result = bassFallback (samples, count, sampleRate, weights);
+    {
+        bass = estimateBass (samples, count, sampleRate);
+        result = bassFallback (*bass, weights);
+    }
 
     if (isCancelled())
         return {};
 
     if ((material == MaterialMode::mixLoop || keyFromBass) && result.valid)
     {
-        int bassRoot = 0;
-        float bassConfidence = 0.0f;
-        bool bassMinor = false;
-        if (estimateBassRoot (samples, count, sampleRate, bassRoot, bassConfidence, &bassMinor))
+        if (! bass)
+            bass = estimateBass (samples, count, sampleRate);
+
+        if (bass->usable)
         {
-            const auto fused = resolveTonicFromPitchCollection (weights, bassRoot, bassConfidence, bassMinor);
-            result = fuseBassWithProfile (chroma, result, fused.root, fused.confidence, bassMinor);
+            auto fusedMinor = bass->minor;
+            const auto fused = resolveTonicFromPitchCollection (weights, bass->root, bass->confidence, fusedMinor);
+            result = fuseBassWithProfile (chroma, result, fused.root, fused.confidence, fusedMinor);
         }
     }
 
     return isCancelled() ? Result {} : result;
 }
 
-Result Detector::bassFallback (const float* samples, int count, double sampleRate, const PitchWeights& weights)
+Detector::BassEstimate Detector::estimateBass (const float* samples, int count, double sampleRate)
 {
-    int bassRoot = 0;
-    float bassConfidence = 0.0f;
-    bool bassMinor = false;
-    if (! estimateBassRoot (samples, count, sampleRate, bassRoot, bassConfidence, &bassMinor) || bassConfidence < 0.14f)
+    BassEstimate bass;
+    bass.usable = estimateBassRoot (samples, count, sampleRate, bass.root, bass.confidence, &bass.minor);
+    return bass;
+}
+
+Result Detector::bassFallback (const BassEstimate& bass, const PitchWeights& weights)
+{
+    if (! bass.usable || bass.confidence < 0.14f)
         return rootFromDominantPitchClass (weights);
 
-    Result result;
-    const auto confidence = std::max (0.2f, bassConfidence);
-    result.root = bassRoot;
-    result.minor = false;
-    result.confidence = confidence;
-    result.margin = confidence;
-    result.valid = true;
-    pushCandidate (result, bassRoot, false, confidence);
+    auto result = singleRootResult (bass.root, std::max (0.2f, bass.confidence));
 
     std::array<int, 12> order {};
     for (int i = 0; i < 12; ++i)
@@ -517,7 +540,7 @@ Result Detector::bassFallback (const float* samples, int count, double sampleRat
         if (pushed == 2)
             break;
         const auto w = weights[static_cast<size_t> (pc)];
-        if (w <= 1.0e-12 || pc == bassRoot)
+        if (w <= 1.0e-12 || pc == bass.root)
             continue;
         pushCandidate (result, pc, false, toFloat (std::clamp (w / largest, 0.08, 0.85)));
         ++pushed;
@@ -549,14 +572,7 @@ Result Detector::rootFromDominantPitchClass (const PitchWeights& weights) noexce
     const auto we = weights[static_cast<size_t> (runner)];
     const auto root = (we >= 0.35 * wd && runner == (dominant + 5) % 12) ? runner : dominant;
 
-    Result result;
-    const auto confidence = toFloat (weights[static_cast<size_t> (root)] / weightSum);
-    result.root = root;
-    result.minor = false;
-    result.confidence = confidence;
-    result.margin = confidence;
-    result.valid = true;
-    pushCandidate (result, root, false, confidence);
+    auto result = singleRootResult (root, toFloat (weights[static_cast<size_t> (root)] / weightSum));
 
     if (root == runner)
         pushCandidate (result, dominant, false, toFloat (std::clamp (wd / weightSum, 0.08, 0.9)));

@@ -26,6 +26,14 @@ namespace TonvekKeyDetect
         0.5 when the weights are all zero. */
     double tonicFit (const PitchWeights& weights, int tonic, Scale scale) noexcept;
 
+    /** The best of the natural, harmonic and dorian minor fits on `tonic`. */
+    double minorFamilyFit (const PitchWeights& weights, int tonic) noexcept;
+
+    /** Hann window over `length` samples of `frame`, zero padding, FFT: buffer[0 ... N/2]
+        become the magnitudes of an N-point `fft` and the rest zeros (`buffer` holds 2N).
+        Returns false, leaving `buffer` alone, for a frame whose RMS is below rmsFloor. */
+    bool hannMagnitudes (juce::dsp::FFT& fft, std::vector<float>& buffer, const float* frame, int length, double rmsFloor);
+
     /** Turns mono audio into a root note with a major/minor flag, a confidence,
         a margin and up to three candidate roots.
 
@@ -115,22 +123,33 @@ namespace TonvekKeyDetect
             bool fromRawPeak = false;
         };
 
+        /** What estimateBassRoot found, kept so that one analysis runs it at most once. */
+        struct BassEstimate
+        {
+            bool usable = false;
+            int root = 0;
+            float confidence = 0.0f;
+            bool minor = false;
+        };
+
         bool isCancelled() const noexcept { return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed); }
 
-        /** Hann window, zero pad, FFT; fftBuffer[0 ... 2048] becomes the magnitudes.
-            Returns false for a frame below the RMS floor. */
-        bool magnitudeFrame (const float* frame, int frameLen, double rmsFloor);
+        /** correlate() with the chroma's mean and spread worked out beforehand. */
+        double correlate (const Chroma& chroma, double chromaMean, double chromaSpread, int profileIndex, int shift) const noexcept;
+
+        /** Adds every candidate of `from` to `into`. */
+        static void pushAllCandidates (Result& into, const Result& from) noexcept;
 
         bool chromaFromAudio (const float* samples, int count, double sampleRate, Chroma& chroma);
         void collectBassObservations (const float* samples, int count, double sampleRate, float upperHz);
-        Result bassFallback (const float* samples, int count, double sampleRate, const PitchWeights& weights);
+        BassEstimate estimateBass (const float* samples, int count, double sampleRate);
+        static Result bassFallback (const BassEstimate& bass, const PitchWeights& weights);
 
         juce::dsp::FFT fft { fftOrder };
         std::vector<float> fftBuffer;
         std::vector<float> whitened;
         std::vector<Observation> observations;
 
-        DetectBand band = DetectBand::full;
         BandLimits limits;
 
         std::array<Chroma, 6> profiles {};

@@ -86,8 +86,6 @@ public:
     /** Lets the owner abandon an analysis (an invalid estimate) by raising `flag`. */
     void setCancelFlag (const std::atomic<bool>* flag) noexcept;
 
-    TonvekKeyDetect::Detector& getDetector() noexcept { return detector; }
-
 private:
     static constexpr int fftOrder = 14;
     static constexpr int fftSize = 1 << fftOrder; // 16384

@@ -1,13 +1,15 @@
 #include "motionrec/MotionRecEngine.h"
 
+#include "processing/ParameterLayout.h"
+#include "processing/ShiftMath.h"
+#include "targeting/NoteUtils.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
     constexpr double stepsPerBeatD = TonvekMotionRecEngine::stepsPerBeat;
-    constexpr double maxShiftHz = 5000.0;
 
     /** A position wrapped into the loop [0, loopBeats]; a position that is not
         finite counts as the loop start. */
@@ -162,7 +164,7 @@ float TonvekMotionRecEngine::defaultValue (TonvekAutomationLane lane) noexcept
 
 float TonvekMotionRecEngine::clampForPlayback (TonvekAutomationLane lane, float value) noexcept
 {
-    constexpr auto maxHz = static_cast<float> (maxShiftHz);
+    constexpr auto maxHz = TonvekParameters::maxShiftHz;
 
     switch (lane)
     {
@@ -186,7 +188,8 @@ float TonvekMotionRecEngine::clampForPlayback (TonvekAutomationLane lane, float 
 
 int TonvekMotionRecEngine::targetNoteForPlayback (float value) noexcept
 {
-    constexpr float lowestNote = -12.0f, highestNote = 108.0f;
+    constexpr auto lowestNote = static_cast<float> (TonvekNoteUtils::lowestNote);
+    constexpr auto highestNote = static_cast<float> (TonvekNoteUtils::highestNote);
     const auto v = limitOrDefault (value, lowestNote, highestNote, 60.0f);
 
     // Halves to even, independent of the floating-point rounding mode.
@@ -200,14 +203,12 @@ int TonvekMotionRecEngine::targetNoteForPlayback (float value) noexcept
 
 bool TonvekMotionRecEngine::approximatelyEqual (float a, float b) noexcept
 {
-    if (a == b)
-        return true;
-    if (! std::isfinite (a) || ! std::isfinite (b))
-        return false;
+    return TonvekShiftMath::approximatelyEqual (a, b);
+}
 
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-           || difference <= std::max (std::abs (a), std::abs (b)) * std::numeric_limits<float>::epsilon();
+double TonvekMotionRecEngine::limitLoopLengthPpq (double ppq) noexcept
+{
+    return ppq >= 1.0 ? std::min (ppq, 1024.0) : 1.0;
 }
 
 int TonvekMotionRecEngine::stepCountForLoopLength (double loopLength) noexcept
@@ -386,7 +387,7 @@ void TonvekMotionRecEngine::setMasterFlags (bool power, bool read, bool write) n
 //==============================================================================
 void TonvekMotionRecEngine::applyStandaloneLoopFromTimelinePpq (double ppq) noexcept
 {
-    const auto length = ppq >= 1.0 ? std::min (ppq, 1024.0) : 1.0;
+    const auto length = limitLoopLengthPpq (ppq);
     const auto presetBeats = [] (size_t i) { return kBarPresets[i] * 4.0; };
 
     for (size_t i = 0; i < kBarPresets.size(); ++i)
@@ -449,7 +450,7 @@ bool TonvekMotionRecEngine::swapTimelines (TimelineSet& replacement)
             return false;
 
     const auto steps = juce::jlimit (1, maxStepCount, replacement.stepCount);
-    const auto loopLength = replacement.loopLengthPpq >= 1.0 ? std::min (replacement.loopLengthPpq, 1024.0) : 1.0;
+    const auto loopLength = limitLoopLengthPpq (replacement.loopLengthPpq);
 
     const juce::SpinLock::ScopedLockType lock (timelineLock);
     stepCount.store (steps);

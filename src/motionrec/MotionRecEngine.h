@@ -132,6 +132,9 @@ public:
         zero), at least one bar and at most 256. */
     static int stepCountForLoopLength (double loopLengthPpq) noexcept;
 
+    /** A loop length in beats within 1 ... 1024; anything below 1, or not a number, gives 1. */
+    static double limitLoopLengthPpq (double ppq) noexcept;
+
     /** A custom loop time within 0.01 ... max (maxCustomLoopMinutes, 0.5). */
     double limitCustomLoopMinutes (double minutes) const noexcept;
 

@@ -170,7 +170,7 @@ bool read (juce::InputStream& in, ImportedTimelines& result)
     }
 
     timelines.stepCount = steps;
-    timelines.loopLengthPpq = loopLength >= 1.0 ? std::min (loopLength, 1024.0) : 1.0;
+    timelines.loopLengthPpq = Engine::limitLoopLengthPpq (loopLength);
     result.version = version;
     result.loop = loop;
     return true;
