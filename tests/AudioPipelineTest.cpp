@@ -17,35 +17,6 @@ namespace
     {
         return TestSignals::maxStep (x.data() + from, to - from);
     }
-
-    /** Runs `input` through the harness, calling `atSample(start)` before each
-        block so a test can flip a switch at a given sample. */
-    std::vector<float> runWithSwitch (ProcessorHarness& harness, const std::vector<float>& input, int block,
-                                      const std::function<void (int start, int end)>& atBlock,
-                                      const std::function<bool (int start)>& bypassedAt = {})
-    {
-        std::vector<float> out (input.size());
-        juce::AudioBuffer<float> buffer (harness.numChannels, block);
-        juce::MidiBuffer midi;
-        const auto total = static_cast<int> (input.size());
-
-        for (int start = 0; start < total; start += block)
-        {
-            const auto n = std::min (block, total - start);
-            buffer.setSize (harness.numChannels, n, false, false, true);
-            for (int ch = 0; ch < harness.numChannels; ++ch)
-                buffer.copyFrom (ch, 0, input.data() + start, n);
-
-            atBlock (start, start + n);
-            if (bypassedAt && bypassedAt (start))
-                harness.processor->processBlockBypassed (buffer, midi);
-            else
-                harness.processor->processBlock (buffer, midi);
-
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + start);
-        }
-        return out;
-    }
 } // namespace
 
 // A mode switch or a bypass change must never click: while the transition
@@ -65,11 +36,11 @@ TEST_P (PipelineTransitions, EngineSwitchFadesWithoutClicksAndSilencesTheSwap)
 
     const auto input = TestSignals::sine (150.0, sampleRate, seconds (3.0));
     const auto toggleAt = seconds (1.0) + 7; // mid-block for most sizes
-    auto out = runWithSwitch (harness, input, block, [&] (int start, int end)
+    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
     {
-        if (start <= toggleAt && toggleAt < end)
+        if (start <= toggleAt && toggleAt < start + block)
             harness.processor->fields.pitchRatioMode = true;
-    });
+    })[0];
 
     ASSERT_TRUE (harness.processor->isPitchEngineActive());
     EXPECT_EQ (harness.processor->getModeSwitchState(), 0);
@@ -97,8 +68,8 @@ TEST_P (PipelineTransitions, SoftBypassBlendsWithoutClicks)
 
     const auto input = TestSignals::sine (150.0, sampleRate, seconds (3.0));
     const auto bypassFrom = seconds (1.0), bypassTo = seconds (2.0);
-    auto out = runWithSwitch (harness, input, block, [] (int, int) {},
-                              [&] (int start) { return start >= bypassFrom && start < bypassTo; });
+    const auto out = harness.run (harness.replicate (input), block, {},
+                                  [&] (int start) { return start >= bypassFrom && start < bypassTo; })[0];
 
     const auto wet = std::max (maxStepIn (out, seconds (0.5), seconds (1.0)), maxStepIn (out, seconds (2.6), seconds (3.0)));
     const auto dry = maxStepIn (out, seconds (1.6), seconds (2.0));
@@ -117,7 +88,7 @@ TEST (PipelineBypass, SettledBypassIsTheInputDelayedByTheActiveEngineLatency)
     ASSERT_GT (latency, 0);
 
     const auto input = TestSignals::whiteNoise (seconds (1.0), 7u);
-    const auto out = harness.run (harness.replicate (input), 512, {}, true);
+    const auto out = harness.run (harness.replicate (input), 512, {}, [] (int) { return true; });
 
     // The mix passes 0.9995 after about 0.34 s (45 ms one-pole); from then on
     // the engines stop and only the delayed dry signal remains.
@@ -211,7 +182,7 @@ TEST (PipelineRealtime, SteadyStateBlocksNeitherAllocateNorLock)
         ProcessorHarness harness (c.channels, sampleRate, 512, c.standalone);
         harness.processor->setShiftHz (-250.0f);
         const auto noise = harness.replicate (TestSignals::whiteNoise (seconds (1.0), 3u));
-        harness.run (noise, 512, {}, c.bypassed); // settle: bypass mix, history, smoothing
+        harness.run (noise, 512, {}, [&] (int) { return c.bypassed; }); // settle: bypass mix, history, smoothing
 
         juce::AudioBuffer<float> buffer (c.channels, 512);
         juce::MidiBuffer midi;
@@ -263,8 +234,8 @@ TEST (PipelineBypass, LeavingBypassNeverReplaysAudioFromBeforeIt)
     input.insert (input.end(), after.begin(), after.end());
 
     const auto bypassFrom = seconds (0.5), bypassTo = seconds (2.0);
-    const auto out = runWithSwitch (harness, input, 512, [] (int, int) {},
-                                    [&] (int start) { return start >= bypassFrom && start < bypassTo; });
+    const auto out = harness.run (harness.replicate (input), 512, {},
+                                  [&] (int start) { return start >= bypassFrom && start < bypassTo; })[0];
 
     const auto* resumed = out.data() + bypassTo;
     const auto window = seconds (0.5);

@@ -2,23 +2,17 @@
 // sound it writes, how it lines up with the input, and how it refuses bad
 // input without leaving a file behind.
 
+#include "support/CliRunner.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestAudioFiles.h"
 #include "support/TestSignals.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -27,79 +21,13 @@ namespace
     constexpr double rate44k = 44100.0;
     constexpr int oneSecond = 44100;
 
-    struct CliRun
-    {
-        int exitCode = -1;
-        std::string out, err;
-    };
-
-    std::string readText (const juce::File& file)
-    {
-        return file.loadFileAsString().toStdString();
-    }
+    /** A render of a minute of audio in one-sample blocks takes a while on a busy machine. */
+    constexpr int renderTimeoutMs = 120000;
 
     juce::MemoryBlock bytesOf (const juce::File& file)
     {
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        return data;
-    }
-
-    struct AudioFileData
-    {
-        Channels channels;
-        double sampleRate = 0.0;
-        unsigned int bitsPerSample = 0;
-        bool floatingPoint = false;
-        juce::String formatName;
-    };
-
-    /** Writes `channels` as WAV (32-bit: float) or AIFF (integer) samples. */
-    void writeAudio (const juce::File& file, const Channels& channels, double sampleRate, bool aiff = false, int bits = 32)
-    {
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-
-        std::unique_ptr<juce::AudioFormat> format;
-        if (aiff)
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate,
-                                                                                  static_cast<unsigned int> (channels.size()), bits, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-
-        std::vector<const float*> pointers;
-        for (const auto& c : channels)
-            pointers.push_back (c.data());
-        pointers.push_back (nullptr); // the writer reads a null-terminated list
-        ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), static_cast<int> (channels.size()), static_cast<int> (channels[0].size())));
-    }
-
-    AudioFileData readAudio (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        AudioFileData data;
-        if (reader == nullptr)
-            return data;
-
-        const auto length = static_cast<int> (reader->lengthInSamples);
-        juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), length);
-        reader->read (&buffer, 0, length, 0, true, true);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            data.channels.emplace_back (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + length);
-
-        data.sampleRate = reader->sampleRate;
-        data.bitsPerSample = reader->bitsPerSample;
-        data.floatingPoint = reader->usesFloatingPointData;
-        data.formatName = reader->getFormatName();
         return data;
     }
 
@@ -126,91 +54,31 @@ namespace
         return worst;
     }
 
-    /** A temporary folder with the inputs; tonvek-cli runs with it as its
-        current folder, its stdout and stderr go to files beside it. */
+    /** A temporary folder with the inputs, tonvek-cli's current folder. */
     class CliRenderTest : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
-            // CTest runs cases in parallel processes: the process id keeps their folders apart.
-            const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-            const auto stem = "tonvek-cli-test-" + juce::String (static_cast<int> (getpid()));
-            folder = temp.getNonexistentChildFile (stem, "");
-            logs = temp.getNonexistentChildFile (stem + "-logs", "");
-            ASSERT_TRUE (folder.createDirectory());
-            ASSERT_TRUE (logs.createDirectory());
+            ASSERT_TRUE (folder.isDirectory());
         }
 
-        void TearDown() override
-        {
-            folder.deleteRecursively();
-            logs.deleteRecursively();
-        }
-
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-        /** Starts tonvek-cli in the test folder; 0 when it could not be started. */
-        pid_t start (const std::vector<std::string>& args) const
-        {
-            const auto cwd = folder.getFullPathName().toStdString();
-            const auto outPath = stdoutFile().getFullPathName().toStdString();
-            const auto errPath = stderrFile().getFullPathName().toStdString();
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addchdir_np (&actions, cwd.c_str());
-            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-            std::vector<std::string> words { TONVEK_CLI_PATH };
-            words.insert (words.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& w : words)
-                argv.push_back (w.data());
-            argv.push_back (nullptr);
-
-            pid_t pid = 0;
-            const auto spawned = posix_spawn (&pid, TONVEK_CLI_PATH, &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy (&actions);
-            return spawned == 0 ? pid : 0;
-        }
-
-        /** Waits for a started tonvek-cli; a signal shows as 128 + its number. */
-        CliRun finish (pid_t pid) const
-        {
-            CliRun result;
-            int status = 0;
-            if (pid > 0 && waitpid (pid, &status, 0) == pid)
-                result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-
-            result.out = readText (stdoutFile());
-            result.err = readText (stderrFile());
-            return result;
-        }
-
-        CliRun run (const std::vector<std::string>& args) const
-        {
-            return finish (start (args));
-        }
+        juce::File file (const juce::String& name) const { return cli.file (name); }
 
         /** Runs a render that must succeed quietly, and reads what it wrote. */
         AudioFileData renderOk (const std::vector<std::string>& args, const juce::String& output = "out.wav") const
         {
             std::vector<std::string> all { "render" };
             all.insert (all.end(), args.begin(), args.end());
-            const auto result = run (all);
+            const auto result = cli.run (all, renderTimeoutMs);
             EXPECT_EQ (result.exitCode, 0) << result.err;
             EXPECT_EQ (result.err, "");
             EXPECT_EQ (result.out, "");
             return readAudio (file (output));
         }
 
-        juce::File stdoutFile() const { return logs.getChildFile ("stdout.txt"); }
-        juce::File stderrFile() const { return logs.getChildFile ("stderr.txt"); }
-
-        juce::File folder, logs;
+        CliRunner cli;
+        juce::File folder { cli.getFolder() };
     };
 
     //==============================================================================
@@ -503,18 +371,18 @@ namespace
     //==============================================================================
     TEST_F (CliRenderTest, HelpAndUsage)
     {
-        const auto bare = run ({});
+        const auto bare = cli.run ({});
         EXPECT_EQ (bare.exitCode, 2);
         EXPECT_EQ (bare.out, "");
         EXPECT_NE (bare.err.find ("usage: tonvek-cli"), std::string::npos);
         EXPECT_NE (bare.err.find ("render"), std::string::npos);
 
-        const auto help = run ({ "--help" });
+        const auto help = cli.run ({ "--help" });
         EXPECT_EQ (help.exitCode, 0);
         EXPECT_EQ (help.err, "");
         EXPECT_NE (help.out.find ("usage: tonvek-cli"), std::string::npos);
 
-        const auto renderHelp = run ({ "render", "--help" });
+        const auto renderHelp = cli.run ({ "render", "--help" });
         EXPECT_EQ (renderHelp.exitCode, 0);
         EXPECT_EQ (renderHelp.err, "");
         for (const auto* option : { "--shift", "--key", "--key-cents", "--target", "--target-cents", "--state", "--block", "--keep-latency" })
@@ -592,13 +460,10 @@ namespace
                 }
 
                 const auto before = listFolder (folder);
-                const auto result = run (c.args);
+                const auto result = cli.run (c.args);
 
-                EXPECT_EQ (result.exitCode, c.exitCode);
-                EXPECT_EQ (result.out, "");
-                EXPECT_EQ (result.err.rfind ("tonvek-cli: error: ", 0), 0u) << result.err;
+                CliRunner::expectOneLineError (result, c.exitCode);
                 EXPECT_NE (result.err.find (c.message), std::string::npos) << result.err;
-                EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
                 EXPECT_EQ (result.err.back(), '\n');
 
                 // Nothing new in the folder: no output, no temporary file.
@@ -647,7 +512,8 @@ namespace
         writeAudio (file ("long.wav"), { TestSignals::whiteNoise (60 * oneSecond, 7u) }, rate44k);
         const auto before = listFolder (folder);
 
-        const auto pid = start ({ "render", "long.wav", "out.wav", "--block", "1" });
+        auto render = cli.start ({ "render", "long.wav", "out.wav", "--block", "1" });
+        const auto pid = render.getPid();
         ASSERT_GT (pid, 0);
 
         // Wait for the temporary file, then interrupt the render.
@@ -656,7 +522,7 @@ namespace
         ASSERT_EQ (listFolder (folder).size(), before.size() + 1);
         ASSERT_EQ (kill (pid, SIGTERM), 0);
 
-        const auto result = finish (pid);
+        const auto result = cli.finish (render, renderTimeoutMs);
         EXPECT_EQ (result.exitCode, 128 + SIGTERM);
         EXPECT_EQ (listFolder (folder), before);
     }

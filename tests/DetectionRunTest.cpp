@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace TonvekKeyDetect;
 
@@ -24,14 +22,7 @@ namespace
     template <typename Predicate>
     bool waitUntil (Predicate done)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! done())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return true;
+        return DetectionFixtures::waitUntil (done, 10);
     }
 
     /** A clock that moves 50 ms each time it is read, so a run's listening time

@@ -17,18 +17,7 @@ namespace
 {
     constexpr double sampleRate = 44100.0;
 
-    template <typename Predicate>
-    bool waitUntil (Predicate done, int seconds = 60)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
-        while (! done())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return true;
-    }
+    using DetectionFixtures::waitUntil;
 
     /** Calls processBlock with a steady tone until stopped, as an audio device would. */
     class AudioThread

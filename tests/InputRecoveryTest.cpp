@@ -71,28 +71,9 @@ namespace
         processor.fields.pitchRatioMode = c.pitchMode;
         harness.prepare();
 
-        const auto input = makeInput (c.bad, withFaults);
         Run run;
-        run.out.assign (static_cast<size_t> (c.channels), std::vector<float> (input.size()));
-
-        // Bypass goes on and off on the timeline, so the blocks are driven here.
-        juce::AudioBuffer<float> buffer (c.channels, block);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < at (totalSeconds); start += block)
-        {
-            const auto n = std::min (block, at (totalSeconds) - start);
-            buffer.setSize (c.channels, n, false, false, true);
-            for (int ch = 0; ch < c.channels; ++ch)
-                buffer.copyFrom (ch, 0, input.data() + start, n);
-
-            if (start >= at (bypassOn) && start < at (bypassOff))
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < c.channels; ++ch)
-                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, run.out[static_cast<size_t> (ch)].begin() + start);
-        }
+        run.out = harness.run (harness.replicate (makeInput (c.bad, withFaults)), block, {},
+                               [] (int start) { return start >= at (bypassOn) && start < at (bypassOff); });
 
         const auto& ring = processor.getCaptureRing();
         run.capture.resize (static_cast<size_t> (ring.size()));

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -125,10 +123,7 @@ TEST (KeyDetectCli, BadInputGetsOneLineErrors)
     {
         SCOPED_TRACE (c.args.back());
         const auto result = cli.run (c.args);
-        EXPECT_EQ (result.exitCode, c.exitCode);
-        EXPECT_EQ (result.out, "");
-        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ (result.err.rfind ("tonvek-cli: error: ", 0), 0u) << result.err;
+        CliRunner::expectOneLineError (result, c.exitCode);
         EXPECT_NE (result.err.find (c.mentions), std::string::npos) << result.err;
     }
 

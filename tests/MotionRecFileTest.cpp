@@ -1,8 +1,7 @@
 #include "motionrec/TimelineFile.h"
-#include "support/Subprocess.h"
+#include "support/CliRunner.h"
+#include "support/TestAudioFiles.h"
 #include "support/TestSignals.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -529,28 +528,10 @@ namespace
 {
     constexpr double cliRate = 44100.0;
 
-    void writeMonoWav (const juce::File& file, const std::vector<float>& samples)
-    {
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), cliRate, 1, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        const float* channels[] = { samples.data(), nullptr };
-        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size())));
-    }
-
     std::vector<float> readMonoWav (const juce::File& file)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> buffer (1, static_cast<int> (reader->lengthInSamples));
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+        auto data = readAudio (file);
+        return data.channels.empty() ? std::vector<float> {} : data.channels[0];
     }
 
     /** The strongest frequency between two times of a render. */
@@ -565,15 +546,13 @@ namespace
 class MotionRecCli : public MotionRecFile
 {
 protected:
+    /** tonvek-cli render with these arguments (full paths); keeps its stderr in `errors`. */
     int runCli (std::vector<std::string> arguments)
     {
-        arguments.insert (arguments.begin(), { TONVEK_CLI_PATH, "render" });
-        const auto logs = folder.getChildFile ("logs");
-        logs.createDirectory();
-        Subprocess cli (arguments, {}, logs.getFullPathName().toStdString());
-        const auto code = cli.wait (120000);
-        errors = logs.getChildFile ("stderr.txt").loadFileAsString();
-        return code;
+        arguments.insert (arguments.begin(), "render");
+        const auto result = cli.run (arguments, 120000);
+        errors = juce::String (result.err);
+        return result.exitCode;
     }
 
     /** A one-bar timeline: the knob at 0 Hz for beats 0 ... 2, at 500 Hz for beats 2 ... 4. */
@@ -594,6 +573,7 @@ protected:
         return file;
     }
 
+    CliRunner cli;
     juce::String errors;
 };
 
@@ -601,7 +581,7 @@ TEST_F (MotionRecCli, RenderPlaysTheTimelineAtTheGivenTempo)
 {
     const auto timeline = writeTimeline();
     const auto in = folder.getChildFile ("in.wav");
-    writeMonoWav (in, TestSignals::sine (440.0, cliRate, static_cast<int> (3.0 * cliRate)));
+    writeAudio (in, { TestSignals::sine (440.0, cliRate, static_cast<int> (3.0 * cliRate)) }, cliRate);
 
     const struct
     {
@@ -636,7 +616,7 @@ TEST_F (MotionRecCli, RenderRefusesBadMotionRecOptions)
 {
     const auto timeline = writeTimeline();
     const auto in = folder.getChildFile ("in.wav");
-    writeMonoWav (in, TestSignals::sine (440.0, cliRate, 4410));
+    writeAudio (in, { TestSignals::sine (440.0, cliRate, 4410) }, cliRate);
     const auto notATimeline = writeFile ("notes.more", makeFile ([] { FileFields s; s.magic = "RIFFWAVE"; return s; }()));
 
     const auto inPath = in.getFullPathName().toStdString();

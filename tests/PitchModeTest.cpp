@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 
 namespace
@@ -47,29 +46,6 @@ namespace
         const auto quarterTone = std::exp2 (0.5 / 12.0);
         return TestSignals::peakFrequency (x.data() + x.size() - static_cast<size_t> (tail), tail, rate,
                                            expected / quarterTone, expected * quarterTone);
-    }
-
-    /** Runs `input` through processBlock in blocks; atBlock(start, end) runs
-        before each block. Returns channel 0. */
-    std::vector<float> runBlocks (ProcessorHarness& harness, const std::vector<float>& input, int block,
-                                  const std::function<void (int, int)>& atBlock)
-    {
-        std::vector<float> out (input.size());
-        juce::AudioBuffer<float> buffer (harness.numChannels, block);
-        juce::MidiBuffer midi;
-        const auto total = static_cast<int> (input.size());
-
-        for (int start = 0; start < total; start += block)
-        {
-            const auto n = std::min (block, total - start);
-            buffer.setSize (harness.numChannels, n, false, false, true);
-            for (int ch = 0; ch < harness.numChannels; ++ch)
-                buffer.copyFrom (ch, 0, input.data() + start, n);
-            atBlock (start, start + n);
-            harness.processor->processBlock (buffer, midi);
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + start);
-        }
-        return out;
     }
 } // namespace
 
@@ -163,7 +139,7 @@ TEST (PitchMode, SettledBypassIsTheInputDelayedByTheReportedLatency)
     const auto latency = harness.processor->getLatencySamples();
 
     const auto input = TestSignals::whiteNoise (seconds (1.2), 21u);
-    const auto out = harness.run (harness.replicate (input), 512, {}, true);
+    const auto out = harness.run (harness.replicate (input), 512, {}, [] (int) { return true; });
 
     ASSERT_GE (harness.processor->getBypassMix(), 0.9995f);
     for (int ch = 0; ch < 2; ++ch)
@@ -197,13 +173,13 @@ TEST_P (PitchModeSwitch, MidBlockSwitchIsClickFreeAndSilencesTheSwap)
     const auto input = TestSignals::sine (110.0, rate, seconds (3.0));
     const auto toggleAt = seconds (1.0) + 300; // inside a block
     int swapBlockStart = -1;
-    const auto out = runBlocks (harness, input, block, [&] (int start, int end)
+    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
     {
-        if (start <= toggleAt && toggleAt < end)
+        if (start <= toggleAt && toggleAt < start + block)
             harness.processor->fields.pitchRatioMode = toPitch;
         if (swapBlockStart < 0 && harness.processor->isPitchEngineActive() == toPitch)
             swapBlockStart = start - block; // the previous block swapped
-    });
+    })[0];
 
     ASSERT_EQ (harness.processor->isPitchEngineActive(), toPitch);
     EXPECT_EQ (harness.processor->getReportedLatency(), toPitch ? harness.processor->getPitchShifter().getLatency()

@@ -1,4 +1,5 @@
 #include "processing/ParameterLayout.h"
+#include "support/DetectionFixtures.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,8 @@
 
 namespace
 {
-    /** Equal-tempered note frequency worked out in double precision, independently of the product. */
-    double noteHz (int note, double cents = 0.0)
-    {
-        return 440.0 * std::pow (2.0, (note - 69) / 12.0) * std::pow (2.0, cents / 1200.0);
-    }
+    // Equal-tempered note frequencies worked out in double precision, independently of the product.
+    using DetectionFixtures::noteHz;
 
     // The knob is a float parameter over -5000 ... 5000: it holds about 0.001 Hz.
     constexpr float knobTolerance = 0.002f;

@@ -5,20 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace
 {
     constexpr double sampleRate = 44100.0;
 
-    /** Clicks at rateHz, each a short decaying burst. */
     std::vector<float> beats (double rateHz, double seconds)
     {
-        auto out = TestSignals::clickTrain (rateHz, sampleRate, static_cast<int> (seconds * sampleRate));
-        const auto decay = static_cast<float> (std::exp (-1.0 / 16.0));
-        for (size_t i = 1; i < out.size(); ++i)
-            out[i] += out[i - 1] * decay;
-        return out;
+        return TestSignals::clickBursts (rateHz, sampleRate, static_cast<int> (seconds * sampleRate));
     }
 
     double bpmOf (const CliRunner::Result& result)
@@ -82,9 +75,6 @@ TEST (TempoCli, BadInputGetsOneLineErrors)
     {
         SCOPED_TRACE (c.args.back());
         const auto result = cli.run (c.args);
-        EXPECT_EQ (result.exitCode, c.exitCode);
-        EXPECT_EQ (result.out, "");
-        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ (result.err.rfind ("tonvek-cli: error: ", 0), 0u) << result.err;
+        CliRunner::expectOneLineError (result, c.exitCode);
     }
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace
@@ -56,15 +55,9 @@ namespace
         return std::vector<float> (static_cast<size_t> (wholeBlocks (s)), value);
     }
 
-    /** Clicks at `rateHz`, each a decaying burst of about 1.5 ms so that the
-        envelope follower, which reads every fourth sample, cannot miss one. */
     std::vector<float> beats (double rateHz, double s)
     {
-        auto out = TestSignals::clickTrain (rateHz, sampleRate, wholeBlocks (s));
-        const auto decay = static_cast<float> (std::exp (-1.0 / 16.0));
-        for (size_t i = 1; i < out.size(); ++i)
-            out[i] += out[i - 1] * decay;
-        return out;
+        return TestSignals::clickBursts (rateHz, sampleRate, wholeBlocks (s));
     }
 } // namespace
 

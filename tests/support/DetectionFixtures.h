@@ -2,6 +2,8 @@
 
 #include "detection/PitchDetector.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 /** Musical fixtures for the key-detection tests, made in code from harmonic tones. */
@@ -27,4 +29,18 @@ namespace DetectionFixtures
 
     /** Prepares the detector's capture ring for the audio at `sampleRate` and writes it. */
     void capture (PitchDetector& detector, const std::vector<float>& audio, double sampleRate);
+
+    /** Polls every millisecond until `done` holds; false once `seconds` have passed. */
+    template <typename Predicate>
+    bool waitUntil (Predicate done, int seconds = 60)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    }
 }

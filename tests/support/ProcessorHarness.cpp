@@ -28,7 +28,8 @@ ProcessorHarness::Channels ProcessorHarness::replicate (const std::vector<float>
 }
 
 ProcessorHarness::Channels ProcessorHarness::run (const Channels& input, int block,
-                                                  const std::function<void (int, juce::MidiBuffer&)>& beforeBlock, bool bypassed)
+                                                  const std::function<void (int, juce::MidiBuffer&)>& beforeBlock,
+                                                  const std::function<bool (int)>& bypassedAt)
 {
     if (block <= 0)
         block = blockSize;
@@ -49,7 +50,7 @@ ProcessorHarness::Channels ProcessorHarness::run (const Channels& input, int blo
         if (beforeBlock)
             beforeBlock (start, midi);
 
-        if (bypassed)
+        if (bypassedAt && bypassedAt (start))
             processor->processBlockBypassed (buffer, midi);
         else
             processor->processBlock (buffer, midi);

@@ -18,11 +18,14 @@ struct ProcessorHarness
     /** Re-runs prepareToPlay with the harness's settings. */
     void prepare();
 
-    /** Feeds `input` (one vector per channel, equal lengths) through processBlock
-        in blocks of blockSize; `beforeBlock(startSample, midi)` runs before
-        each block. Returns the output. */
+    /** Feeds `input` (one vector per channel, equal lengths; one vector feeds
+        every channel) through processBlock in blocks of blockSize;
+        `beforeBlock(startSample, midi)` runs before each block, then a block
+        for which `bypassedAt(startSample)` holds goes through
+        processBlockBypassed instead. Returns the output. */
     Channels run (const Channels& input, int blockSize = -1,
-                  const std::function<void (int, juce::MidiBuffer&)>& beforeBlock = {}, bool bypassed = false);
+                  const std::function<void (int, juce::MidiBuffer&)>& beforeBlock = {},
+                  const std::function<bool (int start)>& bypassedAt = {});
 
     /** The same mono signal on every channel. */
     Channels replicate (const std::vector<float>& mono) const;

@@ -34,7 +34,6 @@ void ScalarBodeReference::prepare (double newSampleRate, int numChannels)
     sampleRate = std::max (newSampleRate, 1.0);
     shiftSmoothing = 1.0 - std::exp (-1.0 / (0.02 * sampleRate));
     cutoffSmoothing = 1.0 - std::exp (-1.0 / (0.045 * sampleRate));
-    latency = std::max (1, static_cast<int> (std::nearbyint (sampleRate / 1260.0)));
 
     rebuildNetwork (numChannels);
     reset();

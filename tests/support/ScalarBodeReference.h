@@ -23,7 +23,6 @@ public:
     void process (float* const* channels, int numChannels, int numSamples);
     void reset();
 
-    int getLatency() const { return latency; }
     double getPhase() const { return phase; }
     double getSmoothedShift() const { return smoothedShift; }
     double getSmoothedCutoff() const { return smoothedCutoff; }
@@ -47,7 +46,6 @@ private:
     std::vector<Biquads> highPassStates;
     int channelCount = 0;
 
-    int latency = 35;
     double sampleRate = 44100.0;
     double shiftSmoothing = 0.01;
     double cutoffSmoothing = 0.005;

@@ -13,7 +13,7 @@
 extern char** environ;
 
 Subprocess::Subprocess (const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                        const std::string& outputDir)
+                        const std::string& outputDir, const std::string& workingDir)
 {
     std::map<std::string, std::string> env;
     for (auto** e = environ; *e != nullptr; ++e)
@@ -47,6 +47,8 @@ Subprocess::Subprocess (const std::vector<std::string>& argv, const std::map<std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    if (! workingDir.empty())
+        posix_spawn_file_actions_addchdir_np (&actions, workingDir.c_str());
     if (! outputDir.empty())
     {
         const auto out = outputDir + "/stdout.txt";

@@ -11,15 +11,17 @@ class Subprocess
 public:
     /** Starts `argv[0]` with the given arguments; `environment` entries
         replace or add variables, an empty value removes one. stdout and
-        stderr go to files in `outputDir` when it is not empty. */
+        stderr go to files in `outputDir` when it is not empty; the child
+        starts in `workingDir` when that is not empty. */
     Subprocess (const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment = {},
-                const std::string& outputDir = {});
+                const std::string& outputDir = {}, const std::string& workingDir = {});
     ~Subprocess();
 
     Subprocess (const Subprocess&) = delete;
     Subprocess& operator= (const Subprocess&) = delete;
 
     bool started() const noexcept { return pid > 0; }
+    int getPid() const noexcept { return pid; }
     bool isRunning();
 
     /** Sends a signal (e.g. SIGTERM). */

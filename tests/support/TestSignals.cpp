@@ -51,6 +51,15 @@ std::vector<float> clickTrain (double rateHz, double sampleRate, int numSamples,
     return out;
 }
 
+std::vector<float> clickBursts (double rateHz, double sampleRate, int numSamples)
+{
+    auto out = clickTrain (rateHz, sampleRate, numSamples);
+    const auto decay = static_cast<float> (std::exp (-1.0 / 16.0));
+    for (size_t i = 1; i < out.size(); ++i)
+        out[i] += out[i - 1] * decay;
+    return out;
+}
+
 std::vector<float> whiteNoise (int numSamples, std::uint32_t seed, float amplitude)
 {
     std::mt19937 rng (seed);

@@ -15,6 +15,10 @@ namespace TestSignals
     /** Single-sample clicks of the given amplitude at rateHz. */
     std::vector<float> clickTrain (double rateHz, double sampleRate, int numSamples, float amplitude = 1.0f);
 
+    /** Clicks at rateHz, each a decaying burst of about 1.5 ms (at 44.1 kHz) so
+        that an envelope follower reading every fourth sample cannot miss one. */
+    std::vector<float> clickBursts (double rateHz, double sampleRate, int numSamples);
+
     /** Uniform white noise in -amplitude ... amplitude from a fixed seed. */
     std::vector<float> whiteNoise (int numSamples, std::uint32_t seed, float amplitude = 0.5f);
 
