@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -78,7 +79,21 @@ bool JackProbe::waitForPort (const std::string& fullName, int timeoutMs) const
 
 bool JackProbe::connect (const std::string& source, const std::string& destination)
 {
-    return client != nullptr && jack_connect (client, source.c_str(), destination.c_str()) == 0;
+    if (client == nullptr)
+        return false;
+
+    // A client registers its ports before it activates, and JACK refuses to
+    // connect the ports of an inactive client: give it a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    for (;;)
+    {
+        const auto result = jack_connect (client, source.c_str(), destination.c_str());
+        if (result == 0 || result == EEXIST)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 }
 
 bool JackProbe::record (int numFrames, int timeoutMs)

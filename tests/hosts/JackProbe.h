@@ -31,6 +31,7 @@ public:
     /** Waits until a port of that full name ("client:port") exists. */
     bool waitForPort (const std::string& fullName, int timeoutMs) const;
 
+    /** Connects two ports, waiting up to 5 s for their client to activate. */
     bool connect (const std::string& source, const std::string& destination);
 
     /** Records `numFrames` frames from now on; false when the server did not
