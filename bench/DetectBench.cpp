@@ -70,7 +70,7 @@ namespace
             for (int j = 0; j < 64 && static_cast<size_t> (t) + static_cast<size_t> (j) < clicks.size(); ++j)
                 clicks[static_cast<size_t> (t) + static_cast<size_t> (j)] = static_cast<float> (std::exp (-j / 16.0));
 
-        TempoEstimator estimator;
+        tonvek::TempoEstimator estimator;
         double bpm = 120.0;
         size_t position = 0;
         for (auto _ : state)

@@ -6,7 +6,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuards.h"
 #include "support/TestSignals.h"
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -523,10 +523,10 @@ TEST (DetectionRun, TypedSystemKeyDropsTheCandidates)
     p.detection.confidenceCount.store (3);
     p.detection.confidenceSelected.store (1);
 
-    (void) TonvekTypedInput::applyDetectedKeyText (p, "xyz"); // not a note: nothing changes
+    (void) tonvek::TypedInput::applyDetectedKeyText (p, "xyz"); // not a note: nothing changes
     EXPECT_EQ (p.detection.confidenceCount.load(), 3);
 
-    const auto update = TonvekTypedInput::applyDetectedKeyText (p, "D3");
+    const auto update = tonvek::TypedInput::applyDetectedKeyText (p, "D3");
     EXPECT_TRUE (update.clearConfidenceCandidates);
     EXPECT_EQ (p.fields.detectedMidi.load(), 50);
     EXPECT_EQ (p.detection.confidenceCount.load(), 0);

@@ -131,7 +131,7 @@ TEST (DetectionThreads, GrowthNeverTearsWhatTheWriterWrote)
 {
     // The writer counts 1, 2, 3 ... while another thread keeps growing the ring and a
     // reader checks every window it copies.
-    CaptureRing ring;
+    tonvek::CaptureRing ring;
     ring.prepare (sampleRate, 65536);
 
     std::atomic<bool> stop { false };

@@ -10,7 +10,7 @@
 #include "support/ProcessorInvariants.h"
 #include "support/TestSignals.h"
 #include "targeting/NoteUtils.h"
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +105,13 @@ TEST (HostileInput, MoreFilesImportWithinLimitsOrChangeNothing)
         Engine::TimelineSet before, after;
         engine.copyTimelines (before);
 
-        const auto outcome = TonvekTimelineFile::importFromFile (engine, seed);
+        const auto outcome = tonvek::TimelineFile::importFromFile (engine, seed);
         engine.copyTimelines (after);
 
         if (named (seed, "reject-"))
         {
-            EXPECT_EQ (outcome.status, TonvekTimelineFile::Outcome::Status::failed);
-            EXPECT_EQ (outcome.message, juce::String (TonvekTimelineFile::importErrorMessage));
+            EXPECT_EQ (outcome.status, tonvek::TimelineFile::Outcome::Status::failed);
+            EXPECT_EQ (outcome.message, juce::String (tonvek::TimelineFile::importErrorMessage));
             EXPECT_EQ (after.stepCount, before.stepCount);
             EXPECT_EQ (after.loopLengthPpq, before.loopLengthPpq);
             EXPECT_EQ (after.lanes, before.lanes);
@@ -170,9 +170,9 @@ TEST (HostileInput, TypedTextsKeepTheProcessorWithinLimits)
         for (auto* harness : { &original, &custom })
         {
             auto& processor = *harness->processor;
-            const auto typed = TonvekTypedInput::applyTypedInput (processor, text);
+            const auto typed = tonvek::TypedInput::applyTypedInput (processor, text);
             EXPECT_TRUE (std::isfinite (typed.knobHz));
-            const auto key = TonvekTypedInput::applyDetectedKeyText (processor, text);
+            const auto key = tonvek::TypedInput::applyDetectedKeyText (processor, text);
             EXPECT_TRUE (std::isfinite (key.knobHz));
 
             EXPECT_EQ (ProcessorInvariants::findStateViolation (processor), "") << (harness == &custom ? "Custom" : "Original");

@@ -105,13 +105,13 @@ namespace
 
         void setShift (float hz)
         {
-            auto* param = harness.processor->getParameterTree().getParameter (TonvekParameters::freqShiftId);
+            auto* param = harness.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId);
             param->setValueNotifyingHost (param->convertTo0to1 (hz));
         }
 
         float shift() const { return harness.processor->getFreqShiftValue(); }
         Engine& engine() { return harness.processor->getMotionRec(); }
-        TonvekProcessorFields& fields() { return harness.processor->fields; }
+        tonvek::ProcessorFields& fields() { return harness.processor->fields; }
 
         ProcessorHarness harness { 2, sampleRate, blockSize, false };
         FakePlayHead host;

@@ -16,7 +16,7 @@ namespace
 {
     using Engine = TonvekMotionRecEngine;
     using Lane = TonvekAutomationLane;
-    using Status = TonvekTimelineFile::Outcome::Status;
+    using Status = tonvek::TimelineFile::Outcome::Status;
 
     /** A file made by hand, field by field, so that every field can be wrong. */
     struct FileFields
@@ -182,7 +182,7 @@ protected:
 TEST_F (MotionRecFile, ExportOfAFreshEngineHasTheDocumentedLayout)
 {
     Engine engine;
-    const auto outcome = TonvekTimelineFile::exportToFile (engine, folder.getChildFile ("take.txt"));
+    const auto outcome = tonvek::TimelineFile::exportToFile (engine, folder.getChildFile ("take.txt"));
 
     ASSERT_EQ (outcome.status, Status::done);
     EXPECT_EQ (outcome.file, folder.getChildFile ("take.more"));
@@ -214,7 +214,7 @@ TEST_F (MotionRecFile, ExportSizeIs45Plus36BytesPerStep)
     {
         Engine engine;
         fillWithTake (engine, steps, 16.0, 7u);
-        const auto outcome = TonvekTimelineFile::exportToFile (engine, folder.getChildFile ("size.more"));
+        const auto outcome = tonvek::TimelineFile::exportToFile (engine, folder.getChildFile ("size.more"));
         ASSERT_EQ (outcome.status, Status::done);
         EXPECT_EQ (outcome.file.getSize(), 45 + 36 * static_cast<juce::int64> (steps)) << steps << " steps";
     }
@@ -231,7 +231,7 @@ TEST_F (MotionRecFile, ExportGivesTheFileTheMoreExtension)
     for (const auto& c : cases)
     {
         Engine engine;
-        const auto outcome = TonvekTimelineFile::exportToFile (engine, folder.getChildFile (c.chosen));
+        const auto outcome = tonvek::TimelineFile::exportToFile (engine, folder.getChildFile (c.chosen));
         EXPECT_EQ (outcome.status, Status::done) << c.chosen;
         EXPECT_EQ (outcome.file.getFileName(), juce::String (c.written)) << c.chosen;
         EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile()) << c.chosen;
@@ -264,7 +264,7 @@ TEST_F (MotionRecFile, ExportThenImportRestoresLanesStepCountLoopLengthAndLoopCh
         source.setLoopBarsIndex (6);
 
         const auto file = folder.getChildFile (juce::String (c.name) + ".more");
-        ASSERT_EQ (TonvekTimelineFile::exportToFile (source, file).status, Status::done) << c.name;
+        ASSERT_EQ (tonvek::TimelineFile::exportToFile (source, file).status, Status::done) << c.name;
         EXPECT_EQ (source.loopUsesCustomTime.load(), c.customTime) << c.name << ": the export adopts the timeline's loop";
 
         Engine target;
@@ -273,7 +273,7 @@ TEST_F (MotionRecFile, ExportThenImportRestoresLanesStepCountLoopLengthAndLoopCh
         target.recordLatched[2].store (true);
         target.internalPpq.store (5.0);
 
-        const auto outcome = TonvekTimelineFile::importFromFile (target, file);
+        const auto outcome = tonvek::TimelineFile::importFromFile (target, file);
         ASSERT_EQ (outcome.status, Status::done) << c.name;
         EXPECT_EQ (outcome.file, file);
 
@@ -398,7 +398,7 @@ TEST_F (MotionRecFile, ReadsVersionOneAndPartialFiles)
         engine.setCustomLoopMinutes (12.0);
         engine.setLoopUsesCustomTime (! c.customTime);
 
-        const auto outcome = TonvekTimelineFile::importFromFile (engine, writeFile ("in.more", makeFile (c.fields)));
+        const auto outcome = tonvek::TimelineFile::importFromFile (engine, writeFile ("in.more", makeFile (c.fields)));
         ASSERT_EQ (outcome.status, Status::done) << c.name;
 
         EXPECT_EQ (engine.getStepCount(), c.steps) << c.name;
@@ -456,7 +456,7 @@ TEST_F (MotionRecFile, BadFilesFailAndLeaveTheEngineAsItWas)
 
     const auto expectFailure = [&] (const juce::File& file, const char* name)
     {
-        const auto outcome = TonvekTimelineFile::importFromFile (engine, file);
+        const auto outcome = tonvek::TimelineFile::importFromFile (engine, file);
         EXPECT_EQ (outcome.status, Status::failed) << name;
         EXPECT_EQ (outcome.message, juce::String ("Could not import that .more file (not a Tonvek MotionRec).")) << name;
         EXPECT_TRUE (EngineState (engine) == before) << name << " changed the engine";
@@ -479,9 +479,9 @@ TEST_F (MotionRecFile, NothingChosenDoesNothing)
     fillWithTake (engine, 200, 200.0 / 24.0, 3u);
     const EngineState before (engine);
 
-    EXPECT_EQ (TonvekTimelineFile::importFromFile (engine, {}).status, Status::nothingChosen);
-    EXPECT_EQ (TonvekTimelineFile::importFromFile (engine, folder.getChildFile ("missing.more")).status, Status::nothingChosen);
-    EXPECT_EQ (TonvekTimelineFile::exportToFile (engine, {}).status, Status::nothingChosen);
+    EXPECT_EQ (tonvek::TimelineFile::importFromFile (engine, {}).status, Status::nothingChosen);
+    EXPECT_EQ (tonvek::TimelineFile::importFromFile (engine, folder.getChildFile ("missing.more")).status, Status::nothingChosen);
+    EXPECT_EQ (tonvek::TimelineFile::exportToFile (engine, {}).status, Status::nothingChosen);
     EXPECT_TRUE (EngineState (engine) == before);
     EXPECT_EQ (filesInFolder(), 0);
 }
@@ -502,7 +502,7 @@ TEST_F (MotionRecFile, ExportReplacesAnExistingFileOnlyWhenTheWriteIsComplete)
     limited.rlim_cur = 16384;
     const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
     ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-    const auto failed = TonvekTimelineFile::exportToFile (engine, target);
+    const auto failed = tonvek::TimelineFile::exportToFile (engine, target);
     setrlimit (RLIMIT_FSIZE, &saved);
     std::signal (SIGXFSZ, previousHandler);
 
@@ -512,13 +512,13 @@ TEST_F (MotionRecFile, ExportReplacesAnExistingFileOnlyWhenTheWriteIsComplete)
     EXPECT_EQ (filesInFolder(), 1) << "a temporary file was left behind";
 
     // Without the limit the same export replaces the earlier take.
-    const auto done = TonvekTimelineFile::exportToFile (engine, target);
+    const auto done = tonvek::TimelineFile::exportToFile (engine, target);
     EXPECT_EQ (done.status, Status::done);
     EXPECT_EQ (target.getSize(), 45 + 36 * 2000);
     EXPECT_EQ (filesInFolder(), 1);
 
     // A folder that does not exist: the export fails and creates nothing.
-    const auto nowhere = TonvekTimelineFile::exportToFile (engine, folder.getChildFile ("missing").getChildFile ("take.more"));
+    const auto nowhere = tonvek::TimelineFile::exportToFile (engine, folder.getChildFile ("missing").getChildFile ("take.more"));
     EXPECT_EQ (nowhere.status, Status::failed);
     EXPECT_FALSE (folder.getChildFile ("missing").exists());
 }
@@ -569,7 +569,7 @@ protected:
         EXPECT_TRUE (engine.swapTimelines (set));
 
         const auto file = folder.getChildFile ("bar.more");
-        EXPECT_TRUE (TonvekTimelineFile::exportToFile (engine, file).succeeded());
+        EXPECT_TRUE (tonvek::TimelineFile::exportToFile (engine, file).succeeded());
         return file;
     }
 

@@ -75,9 +75,9 @@ TEST (NoteUtils, ParseHzTextReadsNumbersUnitsAndKilo)
 TEST (NoteUtils, FreqShiftParameterTextGoesBothWays)
 {
     ProcessorHarness harness (2);
-    auto* param = harness.processor->getParameterTree().getParameter (TonvekParameters::freqShiftId);
+    auto* param = harness.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId);
     ASSERT_NE (param, nullptr);
-    const auto& range = harness.processor->getParameterTree().getParameterRange (TonvekParameters::freqShiftId);
+    const auto& range = harness.processor->getParameterTree().getParameterRange (tonvek::Parameters::freqShiftId);
 
     const HzCase toText[] = {
         { "12.500 Hz", 12.5f }, { "0.000 Hz", 0.0f }, { "-250.000 Hz", -250.0f }, { "5000.000 Hz", 5000.0f },
@@ -91,7 +91,7 @@ TEST (NoteUtils, FreqShiftParameterTextGoesBothWays)
     {
         harness.processor->setShiftHz (hz);
         EXPECT_EQ (harness.processor->getFreqShiftValue(), hz);
-        EXPECT_EQ (param->getCurrentValueAsText(), TonvekParameters::shiftToText (hz));
+        EXPECT_EQ (param->getCurrentValueAsText(), tonvek::Parameters::shiftToText (hz));
     }
     EXPECT_EQ (param->getCurrentValueAsText(), juce::String ("4181.926 Hz"));
 

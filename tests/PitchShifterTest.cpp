@@ -88,7 +88,7 @@ namespace
 
 TEST (RetimedOutputFifo, DelaysByThePrimingAndRetimesAtTheAnnouncedPosition)
 {
-    RetimedOutputFifo fifo;
+    tonvek::RetimedOutputFifo fifo;
     const int crossfade = 16;
     fifo.prepare (1, 4096, crossfade, 8);
     fifo.reset (100);
@@ -155,7 +155,7 @@ TEST (RetimedOutputFifo, DelaysByThePrimingAndRetimesAtTheAnnouncedPosition)
 
 TEST (RetimedOutputFifo, SmallJumpsWaitUntilNoAnnouncementIsAhead)
 {
-    RetimedOutputFifo fifo;
+    tonvek::RetimedOutputFifo fifo;
     fifo.prepare (1, 4096, 8, 50);
     fifo.reset (200);
 

@@ -21,7 +21,7 @@ namespace
     protected:
         ProcessorHarness harness { 2 };
         TonvekAudioProcessor& p = *harness.processor;
-        TonvekProcessorFields& f = p.fields;
+        tonvek::ProcessorFields& f = p.fields;
 
         float knob() const { return p.getFreqShiftValue(); }
         float effective() const { return p.getEffectiveShiftHz(); }
@@ -146,7 +146,7 @@ TEST_F (SetToKey, ShiftWritesClampToTheKnobRangeAndIgnoreNaN)
 TEST_F (SetToKey, ShiftWriteSendsOneGestureAndNotifiesOnlyOnAChange)
 {
     HostRecorder host;
-    auto& shift = param (TonvekParameters::freqShiftId);
+    auto& shift = param (tonvek::Parameters::freqShiftId);
     p.setShiftHz (100.0f);
     shift.addListener (&host);
 
@@ -420,7 +420,7 @@ TEST (SetToKeyCounter, CountsChangesMadeOutsideTheEditorHandlers)
 //==============================================================================
 TEST_F (SetToKey, HostPulsesOfTheStepParametersBecomeStepsOnTheMessageThread)
 {
-    auto& up = param (TonvekParameters::keyStepUpId);
+    auto& up = param (tonvek::Parameters::keyStepUpId);
     const auto before = counter();
 
     // Three pulses before the message thread runs, ending raised.
@@ -438,7 +438,7 @@ TEST_F (SetToKey, HostPulsesOfTheStepParametersBecomeStepsOnTheMessageThread)
     EXPECT_EQ (f.targetMidi.load(), 63);
 
     // Up and down pulses in one interval cancel out.
-    auto& down = param (TonvekParameters::keyStepDownId);
+    auto& down = param (tonvek::Parameters::keyStepDownId);
     down.setValueNotifyingHost (1.0f);
     down.setValueNotifyingHost (0.0f);
     down.setValueNotifyingHost (1.0f);
@@ -451,8 +451,8 @@ TEST_F (SetToKey, HostPulsesOfTheStepParametersBecomeStepsOnTheMessageThread)
 
 TEST_F (SetToKey, HostStepsStayInsideTheNoteRange)
 {
-    auto& up = param (TonvekParameters::keyStepUpId);
-    auto& down = param (TonvekParameters::keyStepDownId);
+    auto& up = param (tonvek::Parameters::keyStepUpId);
+    auto& down = param (tonvek::Parameters::keyStepDownId);
 
     p.setTargetMidiNote (107, false);
     for (int i = 0; i < 3; ++i)
@@ -480,7 +480,7 @@ TEST_F (SetToKey, HostStepsStayInsideTheNoteRange)
 
 TEST_F (SetToKey, KeyButtonsPulseTheStepParameterWithoutCountingAsHostSteps)
 {
-    auto& up = param (TonvekParameters::keyStepUpId);
+    auto& up = param (tonvek::Parameters::keyStepUpId);
     HostRecorder host;
     up.addListener (&host);
 

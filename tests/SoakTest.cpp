@@ -13,7 +13,7 @@
 #include "motionrec/TimelineFile.h"
 #include "processing/ParameterLayout.h"
 #include "support/ProcessorInvariants.h"
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +239,7 @@ namespace
             else if (roll >= 995 && roll < 998)
             {
                 // Host automation of a key step arrives on the audio thread.
-                if (auto* step = processor.getParameterTree().getParameter (roll % 2 == 0 ? TonvekParameters::keyStepUpId : TonvekParameters::keyStepDownId))
+                if (auto* step = processor.getParameterTree().getParameter (roll % 2 == 0 ? tonvek::Parameters::keyStepUpId : tonvek::Parameters::keyStepDownId))
                 {
                     step->setValue (1.0f);
                     step->sendValueChangedMessageToListeners (1.0f);
@@ -442,20 +442,20 @@ namespace
             }
             else
             {
-                TonvekTimelineFile::exportToFile (processor.getMotionRec(), file);
+                tonvek::TimelineFile::exportToFile (processor.getMotionRec(), file);
                 juce::MemoryBlock data;
                 file.loadFileAsData (data);
                 if (coin())
                     mutate (data);
                 file.replaceWithData (data.getData(), data.getSize());
             }
-            const auto outcome = TonvekTimelineFile::importFromFile (processor.getMotionRec(), file);
+            const auto outcome = tonvek::TimelineFile::importFromFile (processor.getMotionRec(), file);
             ++(outcome.succeeded() ? importsLoaded : importsRefused);
         }
 
         void exportMore()
         {
-            if (TonvekTimelineFile::exportToFile (processor.getMotionRec(), folder.getChildFile ("export.more")).succeeded())
+            if (tonvek::TimelineFile::exportToFile (processor.getMotionRec(), folder.getChildFile ("export.more")).succeeded())
                 ++exportsWritten;
         }
 
@@ -484,9 +484,9 @@ namespace
             const auto& bytes = texts[static_cast<size_t> (integer (0, static_cast<int> (texts.size()) - 1))];
             const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
             if (coin())
-                TonvekTypedInput::applyTypedInput (processor, text);
+                tonvek::TypedInput::applyTypedInput (processor, text);
             else
-                TonvekTypedInput::applyDetectedKeyText (processor, text);
+                tonvek::TypedInput::applyDetectedKeyText (processor, text);
         }
 
         TonvekAudioProcessor& processor;

@@ -14,7 +14,7 @@ namespace
     using FieldValues = std::vector<std::pair<std::string, double>>;
 
     /** Every stored field by its attribute name, in document order. */
-    FieldValues fieldValues (const TonvekProcessorFields& f)
+    FieldValues fieldValues (const tonvek::ProcessorFields& f)
     {
         return {
             { "targetMidi", f.targetMidi.load() },
@@ -60,7 +60,7 @@ namespace
         };
     }
 
-    double fieldValue (const TonvekProcessorFields& f, const std::string& name)
+    double fieldValue (const tonvek::ProcessorFields& f, const std::string& name)
     {
         for (const auto& [n, v] : fieldValues (f))
             if (n == name)
@@ -71,7 +71,7 @@ namespace
 
     /** Every field away from its default, inside the load clamps; floats that
         have no short decimal form check the float -> text -> float path. */
-    void moveEveryField (TonvekProcessorFields& f)
+    void moveEveryField (tonvek::ProcessorFields& f)
     {
         f.targetMidi = 64;
         f.detectedMidi = 62;
@@ -202,7 +202,7 @@ TEST (StateDocument, EveryFieldAndParameterSurvivesSaveAndLoad)
 {
     ProcessorHarness source { 2 };
     moveEveryField (source.processor->fields);
-    source.processor->getParameterTree().getParameter (TonvekParameters::freqShiftId)->setValueNotifyingHost (0.61234f);
+    source.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId)->setValueNotifyingHost (0.61234f);
     const auto knob = source.processor->getFreqShiftValue();
     const auto blob = save (*source.processor);
 
@@ -408,10 +408,10 @@ TEST (StateDocument, ARaisedStepParameterInTheDocumentIsNotAStep)
 
     EXPECT_EQ (p.fields.targetMidi.load(), 64);
     EXPECT_EQ (p.keyChangeCounter.load(), counter);
-    EXPECT_EQ (p.getParameterTree().getParameter (TonvekParameters::keyStepUpId)->getValue(), 0.0f);
+    EXPECT_EQ (p.getParameterTree().getParameter (tonvek::Parameters::keyStepUpId)->getValue(), 0.0f);
 
     // Host pulses still step afterwards.
-    p.getParameterTree().getParameter (TonvekParameters::keyStepUpId)->setValueNotifyingHost (1.0f);
+    p.getParameterTree().getParameter (tonvek::Parameters::keyStepUpId)->setValueNotifyingHost (1.0f);
     p.handleUpdateNowIfNeeded();
     EXPECT_EQ (p.fields.targetMidi.load(), 65);
 }

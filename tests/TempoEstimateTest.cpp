@@ -166,7 +166,7 @@ TEST (TempoEstimate, RecoversFromANonFiniteInputSample)
     input[1000] = std::numeric_limits<float>::quiet_NaN();
     input[1004] = std::numeric_limits<float>::infinity();
 
-    TempoEstimator estimator;
+    tonvek::TempoEstimator estimator;
     double bpm = 120.0;
     for (size_t start = 0; start + 512 <= input.size(); start += 512)
         if (const auto next = estimator.process (input.data() + start, nullptr, 512, sampleRate, bpm))

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
         p.setCustomKnobMode (c.custom);
         const auto counter = p.keyChangeCounter.load();
 
-        const auto update = TonvekTypedInput::applyTypedInput (p, c.text);
+        const auto update = tonvek::TypedInput::applyTypedInput (p, c.text);
 
         EXPECT_EQ (p.fields.targetMidi.load(), c.target);
         EXPECT_NEAR (p.getFreqShiftValue(), c.knob, knobTolerance);
@@ -105,7 +105,7 @@ TEST (TypedInput, TypedNoteRecentresTheCustomRange)
     p.setCustomKnobMode (true);
     p.setShiftHz (150.0f);
 
-    const auto update = TonvekTypedInput::applyTypedInput (p, " Eb5 ");
+    const auto update = tonvek::TypedInput::applyTypedInput (p, " Eb5 ");
     EXPECT_EQ (p.fields.targetMidi.load(), 75);
     EXPECT_EQ (update.setToKeyPickerId, 75 + 13);
     EXPECT_EQ (p.fields.customCentreMidi.load(), 75);
@@ -123,7 +123,7 @@ TEST (TypedInput, BlankTextChangesNothingAtAll)
         p.setShiftHz (33.0f);
         const Snapshot before (p);
 
-        const auto update = TonvekTypedInput::applyTypedInput (p, text);
+        const auto update = tonvek::TypedInput::applyTypedInput (p, text);
         EXPECT_TRUE (Snapshot (p) == before) << "'" << text << "'";
         EXPECT_EQ (update.setToKeyPickerId, 0);
         EXPECT_FALSE (update.refreshSystemKeyPicker);
@@ -139,7 +139,7 @@ TEST (TypedInput, SystemKeyTextSetsTheKeyAndKeepsItsCents)
     p.setTargetMidiNote (81, false);
     p.setDetectedCentsValue (-12.0f);
 
-    const auto update = TonvekTypedInput::applyDetectedKeyText (p, "a4");
+    const auto update = tonvek::TypedInput::applyDetectedKeyText (p, "a4");
     EXPECT_EQ (p.fields.detectedMidi.load(), 69);
     EXPECT_FLOAT_EQ (p.fields.detectedHz.load(), 440.0f);
     EXPECT_FLOAT_EQ (p.fields.detectedCents.load(), -12.0f);
@@ -165,7 +165,7 @@ TEST (TypedInput, UnreadableSystemKeyOnlyShowsTheKeyAgain)
         p.setTargetMidiNote (67, false);
         const Snapshot before (p);
 
-        const auto update = TonvekTypedInput::applyDetectedKeyText (p, text);
+        const auto update = tonvek::TypedInput::applyDetectedKeyText (p, text);
         EXPECT_TRUE (Snapshot (p) == before) << "'" << text << "'";
         EXPECT_TRUE (update.refreshSystemKeyPicker);
         EXPECT_FALSE (update.clearConfidenceCandidates);

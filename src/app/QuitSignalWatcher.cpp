@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace tonvek
+{
+
 namespace
 {
     volatile std::sig_atomic_t writeFdForSignals = -1;
@@ -63,3 +66,4 @@ QuitSignalWatcher::~QuitSignalWatcher()
     ::close (writeFd);
     ::close (readFd);
 }
+} // namespace tonvek

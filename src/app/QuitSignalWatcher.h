@@ -2,6 +2,9 @@
 
 #include <functional>
 
+namespace tonvek
+{
+
 /** Turns SIGTERM, SIGINT and SIGHUP into a call on the message thread, so a
     service manager or a terminal can ask the app to quit the same way the
     window's close button does (state saved, devices closed).
@@ -22,3 +25,4 @@ private:
     std::function<void()> onQuit;
     int readFd = -1;
 };
+} // namespace tonvek

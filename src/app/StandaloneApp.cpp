@@ -32,7 +32,7 @@ juce::StandalonePluginHolder* TonvekStandaloneApp::createPluginHolder()
 
 void TonvekStandaloneApp::initialise (const juce::String&)
 {
-    quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+    quitSignals = std::make_unique<tonvek::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {

@@ -34,5 +34,5 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
-    std::unique_ptr<QuitSignalWatcher> quitSignals;
+    std::unique_ptr<tonvek::QuitSignalWatcher> quitSignals;
 };

@@ -3,6 +3,8 @@
 
 #include "detection/KeyDetector.h"
 
+#include "core/Index.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,9 +21,9 @@ namespace
 
     constexpr double kFourthRatio = 1.3348398; // 2^(5/12)
 
-    float toFloat (double v) noexcept { return static_cast<float> (v); }
+    using tonvek::toFloat;
 
-    size_t idx (int i) noexcept { return static_cast<size_t> (i); }
+    using tonvek::idx;
 
     /** Lower notes count more: 1 at the top of the bass range, 4 at 27.5 Hz. */
     struct LownessWeight

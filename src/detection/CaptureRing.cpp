@@ -4,6 +4,9 @@
 #include <limits>
 #include <thread>
 
+namespace tonvek
+{
+
 struct CaptureRing::Storage
 {
     explicit Storage (int n)
@@ -122,3 +125,4 @@ int CaptureRing::copyRecent (float* dest, int count) const
     }
     return count;
 }
+} // namespace tonvek

@@ -4,6 +4,9 @@
 #include <memory>
 #include <mutex>
 
+namespace tonvek
+{
+
 /** The recent mono input, kept for key detection.
 
     One writer (the audio thread) appends without locks; readers (the detection
@@ -58,3 +61,4 @@ private:
     mutable std::mutex structureLock; // readers and growers only, never the audio thread
     std::atomic<double> rate { 44100.0 };
 };
+} // namespace tonvek

@@ -3,6 +3,8 @@
 
 #include "detection/PitchDetector.h"
 
+#include "core/Index.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@ namespace
     constexpr int kMaxPeaks = 16;
     constexpr int kMaxTable = 48;
 
-    size_t idx (int i) noexcept { return static_cast<size_t> (i); }
+    using tonvek::idx;
 
     /** Within +-55 cents of one of the given whole ratios. */
     bool nearRatio (double ratio, std::initializer_list<int> multiples) noexcept

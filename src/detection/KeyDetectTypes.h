@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/ShiftMath.h"
+#include "core/ShiftMath.h"
 #include "targeting/NoteUtils.h"
 
 #include <array>
@@ -77,7 +77,7 @@ namespace TonvekKeyDetect
     };
 
     /** Nearest integer, halves to even (the rounding used throughout detection). */
-    using TonvekShiftMath::roundHalfEven;
+    using tonvek::ShiftMath::roundHalfEven;
 
     /** The pitch class of a frequency (0 = C); 1 Hz or less gives 0. */
     inline int pitchClassOfFrequency (double hz) noexcept

@@ -1,5 +1,7 @@
 #include "detection/KeyDetector.h"
 
+#include "core/Index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -8,7 +10,7 @@ namespace TonvekKeyDetect
 {
 namespace
 {
-    constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double pi = juce::MathConstants<double>::pi;
 
     /** Semitone values of the six key profiles, tonic first. P0 major and P1 ... P3
         minor for the first stage; P4 major and P5 minor for the second. */
@@ -33,7 +35,7 @@ namespace
         return sum / 36.0;
     }
 
-    float toFloat (double v) noexcept { return static_cast<float> (v); }
+    using tonvek::toFloat;
 
     /** A valid major result with one candidate, its root; the confidence doubles as the margin. */
     Result singleRootResult (int root, float confidence) noexcept

@@ -1,11 +1,13 @@
 #include "detection/PitchDetector.h"
 
+#include "core/Index.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    size_t idx (int i) noexcept { return static_cast<size_t> (i); }
+    using tonvek::idx;
 
     /** Pitch classes that belong with a root in a voting list: itself, its fifth,
         major third and minor seventh. */

@@ -63,8 +63,8 @@ public:
     PitchDetector();
 
     /** The capture ring the audio thread fills. */
-    CaptureRing& getRecent() noexcept { return recent; }
-    const CaptureRing& getRecent() const noexcept { return recent; }
+    tonvek::CaptureRing& getRecent() noexcept { return recent; }
+    const tonvek::CaptureRing& getRecent() const noexcept { return recent; }
 
     /** Analyses the last `seconds` of the ring. */
     KeyEstimate detectKeyFromRecent (double seconds, bool keyFromBass, TonvekKeyDetect::MaterialMode material,
@@ -98,6 +98,6 @@ private:
     std::vector<float> fftBuffer;
     std::vector<float> analysisSamples;
     TonvekKeyDetect::Detector detector;
-    CaptureRing recent;
+    tonvek::CaptureRing recent;
     const std::atomic<bool>* cancelFlag = nullptr;
 };

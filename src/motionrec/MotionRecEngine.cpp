@@ -1,7 +1,7 @@
 #include "motionrec/MotionRecEngine.h"
 
-#include "processing/ParameterLayout.h"
-#include "processing/ShiftMath.h"
+#include "core/Ranges.h"
+#include "core/ShiftMath.h"
 #include "targeting/NoteUtils.h"
 
 #include <algorithm>
@@ -164,7 +164,7 @@ float TonvekMotionRecEngine::defaultValue (TonvekAutomationLane lane) noexcept
 
 float TonvekMotionRecEngine::clampForPlayback (TonvekAutomationLane lane, float value) noexcept
 {
-    constexpr auto maxHz = TonvekParameters::maxShiftHz;
+    constexpr auto maxHz = tonvek::maxShiftHz;
 
     switch (lane)
     {
@@ -203,7 +203,7 @@ int TonvekMotionRecEngine::targetNoteForPlayback (float value) noexcept
 
 bool TonvekMotionRecEngine::approximatelyEqual (float a, float b) noexcept
 {
-    return TonvekShiftMath::approximatelyEqual (a, b);
+    return tonvek::ShiftMath::approximatelyEqual (a, b);
 }
 
 double TonvekMotionRecEngine::limitLoopLengthPpq (double ppq) noexcept

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace TonvekTimelineFile
+namespace tonvek::TimelineFile
 {
 namespace
 {
@@ -248,4 +248,4 @@ Outcome importFromFile (Engine& engine, const juce::File& chosen)
     apply (engine, imported);
     return { Outcome::Status::done, chosen, {} };
 }
-} // namespace TonvekTimelineFile
+} // namespace tonvek::TimelineFile

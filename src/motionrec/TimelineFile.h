@@ -23,7 +23,7 @@
     swap, both short holds of its spin lock; all file I/O and every
     allocation happen outside it.
 */
-namespace TonvekTimelineFile
+namespace tonvek::TimelineFile
 {
     inline constexpr char kMagic[8] = { 'T', 'V', 'K', 'M', 'O', 'R', 'E', '1' };
     inline constexpr int kFormatVersion = 2;
@@ -87,4 +87,4 @@ namespace TonvekTimelineFile
 
     /** Import from the chosen file (the panel's open dialog result). */
     Outcome importFromFile (TonvekMotionRecEngine& engine, const juce::File& chosen);
-} // namespace TonvekTimelineFile
+} // namespace tonvek::TimelineFile

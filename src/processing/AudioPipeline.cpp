@@ -3,7 +3,7 @@
 #include "processing/PluginProcessor.h"
 
 #include "processing/ParameterLayout.h"
-#include "processing/ShiftMath.h"
+#include "core/ShiftMath.h"
 
 namespace
 {
@@ -197,7 +197,7 @@ void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::
         if (const auto played = output.playedShift())
         {
             const auto shift = TonvekMotionRecEngine::clampForPlayback (Lane::FreqKnob, *played);
-            if (! TonvekShiftMath::approximatelyEqual (freqShiftParam->get(), shift))
+            if (! tonvek::ShiftMath::approximatelyEqual (freqShiftParam->get(), shift))
                 freqShiftParam->setValueNotifyingHost (freqShiftParam->convertTo0to1 (shift));
         }
     }

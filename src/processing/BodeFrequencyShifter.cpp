@@ -1,6 +1,8 @@
 #include "processing/BodeFrequencyShifter.h"
 
-#include "processing/ShiftMath.h"
+#include "core/ShiftMath.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +43,7 @@ namespace
         keeps its digital shape and covers 0.46 fs instead of 20 kHz. */
     constexpr float kMaxScale = 0.46f;
 
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
     inline Float4 broadcast (float x) noexcept
     {
@@ -66,7 +68,7 @@ namespace
     inline void sinCos (Double2 x, Double2& sinOut, Double2& cosOut) noexcept
     {
         constexpr double roundingShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-        constexpr double twoOverPi = 0.63661977236758134308;
+        constexpr double twoOverPi = 2.0 / juce::MathConstants<double>::pi;
         constexpr double halfPiHigh = 1.57079632673412561417e+00; // 33 bits: q * halfPiHigh is exact
         constexpr double halfPiLow = 6.07710050650619224932e-11;
 
@@ -170,9 +172,9 @@ BodeFrequencyShifter::~BodeFrequencyShifter() = default;
 void BodeFrequencyShifter::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    shiftSmoothing = TonvekShiftMath::onePoleCoefficient (0.02, sampleRate);
-    cutoffSmoothing = TonvekShiftMath::onePoleCoefficient (0.045, sampleRate);
-    latency = std::max (1, static_cast<int> (TonvekShiftMath::roundHalfEven (sampleRate / 1260.0)));
+    shiftSmoothing = tonvek::ShiftMath::onePoleCoefficient (0.02, sampleRate);
+    cutoffSmoothing = tonvek::ShiftMath::onePoleCoefficient (0.045, sampleRate);
+    latency = std::max (1, static_cast<int> (tonvek::ShiftMath::roundHalfEven (sampleRate / 1260.0)));
 
     rebuildHilbert (numChannels);
 

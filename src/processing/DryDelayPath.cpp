@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace tonvek
+{
+
 namespace
 {
     /** Copies n samples into a ring starting at `pos`, wrapping once at most (n <= size). */
@@ -72,3 +75,4 @@ void DryDelayPath::process (const juce::AudioBuffer<float>& input, int numChanne
 
     writePos.store ((start + numSamples) % n, std::memory_order_release);
 }
+} // namespace tonvek

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <vector>
 
+namespace tonvek
+{
+
 /** The dry signal delayed by the active engine's latency, so that soft
     bypass blends two signals that line up and a fully bypassed processor
     still has the latency it reports to the host.
@@ -36,3 +39,4 @@ private:
     int length = 0;
     std::atomic<int> writePos { 0 };
 };
+} // namespace tonvek

@@ -3,15 +3,13 @@
 
 #include "processing/PluginProcessor.h"
 
+#include "core/Index.h"
 #include "detection/DetectionLength.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-    size_t idx (int i) noexcept { return static_cast<size_t> (i); }
-} // namespace
+using tonvek::idx;
 
 //==============================================================================
 bool TonvekAudioProcessor::beginKeyDetectSession (double seconds, bool hold)

@@ -2,7 +2,7 @@
 
 #include "targeting/NoteUtils.h"
 
-namespace TonvekParameters
+namespace tonvek::Parameters
 {
 juce::String shiftToText (float hz)
 {
@@ -54,4 +54,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     return layout;
 }
-} // namespace TonvekParameters
+} // namespace tonvek::Parameters

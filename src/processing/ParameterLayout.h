@@ -1,16 +1,15 @@
 #pragma once
 
+#include "core/Ranges.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The three host-visible parameters, declared once. */
-namespace TonvekParameters
+namespace tonvek::Parameters
 {
     inline constexpr const char* freqShiftId = "freqShift";
     inline constexpr const char* keyStepUpId = "keyStepUp";
     inline constexpr const char* keyStepDownId = "keyStepDown";
-
-    inline constexpr float maxShiftHz = 5000.0f;
-    inline constexpr float shiftStepHz = 0.001f; ///< the `freqShift` interval
 
     /** The `freqShift` range: linear, -5000 ... 5000 Hz in steps of 0.001 Hz. */
     juce::NormalisableRange<float> shiftRange();

@@ -1,5 +1,6 @@
 #include "processing/PitchHqShifter.h"
 
+#include <juce_core/juce_core.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -110,7 +111,7 @@ void PitchHqShifter::prepare (double newSampleRate, int blockSize, int numChanne
     // a step. A 10 ms raised-cosine fade-in on the input avoids that.
     onsetRamp.resize (static_cast<size_t> (std::max (1, static_cast<int> (std::lround (0.01 * sampleRate)))));
     for (size_t i = 0; i < onsetRamp.size(); ++i)
-        onsetRamp[i] = static_cast<float> (0.5 - 0.5 * std::cos (3.141592653589793 * (static_cast<double> (i) + 0.5) / static_cast<double> (onsetRamp.size())));
+        onsetRamp[i] = static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (static_cast<double> (i) + 0.5) / static_cast<double> (onsetRamp.size())));
 
     // The stretcher holds one analysis window of input before a hop comes
     // out (half of it the start pad), and a little more depending on its hop

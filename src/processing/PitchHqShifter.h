@@ -16,7 +16,7 @@ namespace RubberBand
 
     The spectral work is Rubber Band's finer (R3) engine in real-time mode.
     Its output per call varies and its own lag depends on the ratio (and
-    drifts a little with the history of ratio changes), so a RetimedOutputFifo
+    drifts a little with the history of ratio changes), so a tonvek::RetimedOutputFifo
     sits behind it: primed in reset() so that it never runs dry at any ratio
     and block size, and re-timed whenever the ratio changes, so that the
     total lag stays at one constant latency, the one the pipeline reports.
@@ -77,7 +77,7 @@ private:
     double representableScale (double r) const noexcept;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
-    RetimedOutputFifo fifo;
+    tonvek::RetimedOutputFifo fifo;
 
     std::vector<float> silence;
     std::vector<float> onsetRamp;

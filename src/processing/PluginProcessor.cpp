@@ -1,27 +1,27 @@
 #include "processing/PluginProcessor.h"
 
 #include "processing/ParameterLayout.h"
-#include "processing/ShiftMath.h"
+#include "core/ShiftMath.h"
 
 TonvekAudioProcessor::TonvekAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, TonvekParameters::stateType, TonvekParameters::createLayout())
+      parameters (*this, nullptr, tonvek::Parameters::stateType, tonvek::Parameters::createLayout())
 {
-    freqShiftParam = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (TonvekParameters::freqShiftId));
-    keyStepUpParam = parameters.getParameter (TonvekParameters::keyStepUpId);
-    keyStepDownParam = parameters.getParameter (TonvekParameters::keyStepDownId);
+    freqShiftParam = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (tonvek::Parameters::freqShiftId));
+    keyStepUpParam = parameters.getParameter (tonvek::Parameters::keyStepUpId);
+    keyStepDownParam = parameters.getParameter (tonvek::Parameters::keyStepDownId);
     pitchDetector.setCancelFlag (&detectionCancel);
 
-    parameters.addParameterListener (TonvekParameters::keyStepUpId, this);
-    parameters.addParameterListener (TonvekParameters::keyStepDownId, this);
+    parameters.addParameterListener (tonvek::Parameters::keyStepUpId, this);
+    parameters.addParameterListener (tonvek::Parameters::keyStepDownId, this);
 }
 
 TonvekAudioProcessor::~TonvekAudioProcessor()
 {
-    parameters.removeParameterListener (TonvekParameters::keyStepUpId, this);
-    parameters.removeParameterListener (TonvekParameters::keyStepDownId, this);
+    parameters.removeParameterListener (tonvek::Parameters::keyStepUpId, this);
+    parameters.removeParameterListener (tonvek::Parameters::keyStepDownId, this);
     cancelPendingUpdate();
     stopDetectionWorker();
 }
@@ -55,7 +55,7 @@ void TonvekAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     pitchDetector.getRecent().prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
 
     dryPath.prepare (channels, juce::roundToInt (0.35 * sampleRate) + 4096, samplesPerBlock);
-    bypassSmoothing = static_cast<float> (TonvekShiftMath::onePoleCoefficient (0.045, sr));
+    bypassSmoothing = static_cast<float> (tonvek::ShiftMath::onePoleCoefficient (0.045, sr));
     bypassMix.store (0.0f);
     enginesIdle = false;
     engineRefillSamples = 0;
@@ -144,9 +144,9 @@ void TonvekAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     if (newValue < 0.5f || resettingKeyStepParams.load())
         return;
 
-    if (parameterID == TonvekParameters::keyStepUpId)
+    if (parameterID == tonvek::Parameters::keyStepUpId)
         pendingKeySteps.fetch_add (1);
-    else if (parameterID == TonvekParameters::keyStepDownId)
+    else if (parameterID == tonvek::Parameters::keyStepDownId)
         pendingKeySteps.fetch_sub (1);
     else
         return;

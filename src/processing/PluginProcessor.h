@@ -86,7 +86,7 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     TonvekMotionRecEngine& getMotionRec() noexcept { return motionRec; }
-    const CaptureRing& getCaptureRing() const noexcept { return pitchDetector.getRecent(); }
+    const tonvek::CaptureRing& getCaptureRing() const noexcept { return pitchDetector.getRecent(); }
     BodeFrequencyShifter& getBodeShifter() noexcept { return bodeShifter; }
     PitchHqShifter& getPitchShifter() noexcept { return pitchShifter; }
 
@@ -101,7 +101,7 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
-    TonvekProcessorFields fields;
+    tonvek::ProcessorFields fields;
 
     std::atomic<int> keyChangeCounter { 0 };
     std::atomic<double> displayBpm { 120.0 };
@@ -198,7 +198,7 @@ private:
     PitchHqShifter pitchShifter;
     PitchDetector pitchDetector; // owns the capture ring the audio thread fills
     TonvekMotionRecEngine motionRec;
-    TempoEstimator tempoEstimator;
+    tonvek::TempoEstimator tempoEstimator;
 
     // Engine switch: 0 idle, 1 fading out, 2 fading in
     std::atomic<float> modeFadeGain { 1.0f };
@@ -208,7 +208,7 @@ private:
     std::atomic<bool> activeEngineResetPending { false };
 
     // Latency-aligned dry signal for soft bypass
-    DryDelayPath dryPath;
+    tonvek::DryDelayPath dryPath;
     std::atomic<float> bypassMix { 0.0f };
     float bypassSmoothing = 0.001f;
     bool enginesIdle = false;      ///< audio thread: the full bypass stopped the engines

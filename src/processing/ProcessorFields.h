@@ -10,7 +10,9 @@
     may see a mix of old and new fields but never a torn value. Each field is
     named like its attribute in the state document.
 */
-struct TonvekProcessorFields
+namespace tonvek
+{
+struct ProcessorFields
 {
     // Set to Key and the system key
     std::atomic<int> targetMidi { 60 };                ///< Set to Key target note, -12 ... 108
@@ -62,3 +64,4 @@ struct TonvekProcessorFields
     std::atomic<int> lastSettingsCardH { 0 };
     std::atomic<int> lastSettingsFontScaleX1000 { 1000 }; ///< 1000 ... 4000
 };
+} // namespace tonvek

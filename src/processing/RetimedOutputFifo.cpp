@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tonvek
+{
+
 void RetimedOutputFifo::prepare (int channels, int capacity, int crossfadeLength, int coarseStep)
 {
     numChannels = std::max (channels, 1);
@@ -212,3 +215,4 @@ void RetimedOutputFifo::read (float* const* destinations, int channels, int numS
         done += segment;
     }
 }
+} // namespace tonvek

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvek
+{
+
 /** Multichannel FIFO between an engine that delivers its output in uneven
     bursts and a host that takes exactly m samples per block.
 
@@ -91,3 +94,4 @@ private:
 
     std::int64_t underruns = 0;
 };
+} // namespace tonvek

@@ -4,15 +4,15 @@
 #include "processing/PluginProcessor.h"
 
 #include "processing/ParameterLayout.h"
-#include "processing/ShiftMath.h"
+#include "core/ShiftMath.h"
 #include "targeting/NoteUtils.h"
 
-using TonvekShiftMath::noteFrequency;
-using TonvekShiftMath::roundHalfEven;
+using tonvek::ShiftMath::noteFrequency;
+using tonvek::ShiftMath::roundHalfEven;
 
 namespace
 {
-    constexpr float maxShift = TonvekParameters::maxShiftHz;
+    constexpr float maxShift = tonvek::maxShiftHz;
 
     /** The value of the knob range closest to 0: a Custom range need not contain 0. */
     float zeroWithin (float lo, float hi) noexcept
@@ -87,7 +87,7 @@ void TonvekAudioProcessor::writeShift (float hz)
     const auto value = clampToRange (hz, lo, hi);
 
     freqShiftParam->beginChangeGesture();
-    if (! TonvekShiftMath::approximatelyEqual (freqShiftParam->get(), value))
+    if (! tonvek::ShiftMath::approximatelyEqual (freqShiftParam->get(), value))
         freqShiftParam->setValueNotifyingHost (freqShiftParam->convertTo0to1 (value));
     freqShiftParam->endChangeGesture();
 }

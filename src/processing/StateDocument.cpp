@@ -14,7 +14,7 @@
 
 namespace
 {
-    using Fields = TonvekProcessorFields;
+    using Fields = tonvek::ProcessorFields;
     using IntField = std::atomic<int> Fields::*;
     using FloatField = std::atomic<float> Fields::*;
     using BoolField = std::atomic<bool> Fields::*;
@@ -212,7 +212,7 @@ namespace
     {
         static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
 
-        for (const auto* id : { TonvekParameters::freqShiftId, TonvekParameters::keyStepUpId, TonvekParameters::keyStepDownId })
+        for (const auto* id : { tonvek::Parameters::freqShiftId, tonvek::Parameters::keyStepUpId, tonvek::Parameters::keyStepDownId })
         {
             auto* param = tree.getParameter (id);
             if (param == nullptr)

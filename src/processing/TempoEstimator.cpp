@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvek
+{
+
 void TempoEstimator::reset() noexcept
 {
     sampleCounter = 0;
@@ -168,3 +171,4 @@ std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
 
     return std::clamp (bpm, 70.0, 179.0);
 }
+} // namespace tonvek

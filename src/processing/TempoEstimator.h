@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+namespace tonvek
+{
+
 /** Standalone tempo estimate from the live input.
 
     Keeps one smoothed amplitude-envelope value per block for the last 512
@@ -38,3 +41,4 @@ private:
     int historyWriteIndex = 0;
     int historyCount = 0;
 };
+} // namespace tonvek

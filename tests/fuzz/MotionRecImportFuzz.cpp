@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     // Kept between inputs so that each run reuses the timeline storage.
     static Engine engine;
-    static TonvekTimelineFile::ImportedTimelines imported, again;
+    static tonvek::TimelineFile::ImportedTimelines imported, again;
     static Engine::TimelineSet stored, snapshot;
 
     juce::MemoryInputStream in (data, size, false);
-    if (! TonvekTimelineFile::read (in, imported))
+    if (! tonvek::TimelineFile::read (in, imported))
         return 0;
 
     const auto& timelines = imported.timelines;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     stored = timelines;
-    TonvekTimelineFile::apply (engine, imported);
+    tonvek::TimelineFile::apply (engine, imported);
     require (engine.getStepCount() == stored.stepCount);
     require (engine.customLoopMinutes.load() >= 0.01 && engine.customLoopMinutes.load() <= 480.0);
 
@@ -86,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     require (lanesEqual (snapshot, stored, stored.stepCount));
 
     juce::MemoryOutputStream out;
-    require (TonvekTimelineFile::write (out, snapshot, imported.loop));
+    require (tonvek::TimelineFile::write (out, snapshot, imported.loop));
     require (out.getDataSize() == 45u + 36u * static_cast<size_t> (snapshot.stepCount));
 
     juce::MemoryInputStream back (out.getData(), out.getDataSize(), false);
-    require (TonvekTimelineFile::read (back, again));
+    require (tonvek::TimelineFile::read (back, again));
     require (again.timelines.stepCount == snapshot.stepCount);
     require (lanesEqual (again.timelines, snapshot, snapshot.stepCount));
 

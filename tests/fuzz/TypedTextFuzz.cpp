@@ -9,7 +9,7 @@
 #include "cli/CliArguments.h"
 #include "processing/ParameterLayout.h"
 #include "targeting/NoteUtils.h"
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include <cstring>
 
@@ -32,7 +32,7 @@ namespace
         require (! std::isnan (TonvekNoteUtils::parseHzText (text)));
 
         // The host's text entry for the shift parameter goes through the same reader.
-        if (auto* param = processor.getParameterTree().getParameter (TonvekParameters::freqShiftId))
+        if (auto* param = processor.getParameterTree().getParameter (tonvek::Parameters::freqShiftId))
         {
             const auto normalised = param->getValueForText (text);
             require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
@@ -43,12 +43,12 @@ namespace
     {
         processor.setCustomKnobMode (customMode);
 
-        const auto typed = TonvekTypedInput::applyTypedInput (processor, text);
+        const auto typed = tonvek::TypedInput::applyTypedInput (processor, text);
         require (typed.setToKeyPickerId == 0 || (typed.setToKeyPickerId >= 1 && typed.setToKeyPickerId <= 121));
         require (std::isfinite (typed.knobHz));
         TonvekFuzz::requireSaneState (processor);
 
-        const auto key = TonvekTypedInput::applyDetectedKeyText (processor, text);
+        const auto key = tonvek::TypedInput::applyDetectedKeyText (processor, text);
         require (key.setToKeyPickerId == 0 || (key.setToKeyPickerId >= 1 && key.setToKeyPickerId <= 121));
         require (std::isfinite (key.knobHz));
         TonvekFuzz::requireSaneState (processor);

@@ -52,7 +52,7 @@ namespace
 std::string findStateViolation (const TonvekAudioProcessor& processor)
 {
     const auto& f = processor.fields;
-    constexpr auto maxShift = TonvekParameters::maxShiftHz;
+    constexpr auto maxShift = tonvek::maxShiftHz;
     Checker c;
 
     c.note ("targetMidi", f.targetMidi.load());

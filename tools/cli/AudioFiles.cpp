@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tonvek::cli
+{
+
 using CliOutput::quoted;
 
 namespace
@@ -281,3 +284,4 @@ void FloatWavOutputFile::discard()
     disarmSignalCleanup();
     temporary = juce::File();
 }
+} // namespace tonvek::cli

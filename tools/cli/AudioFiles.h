@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace tonvek::cli
+{
+
 /** Paths as the user types them on the command line. */
 namespace CliPaths
 {
@@ -78,3 +81,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FloatWavOutputFile)
 };
+} // namespace tonvek::cli

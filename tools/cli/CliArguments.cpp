@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace tonvek::cli
+{
+
 using CliOutput::quoted;
 
 CliArguments::CliArguments (const juce::StringArray& args, const std::vector<CliOptionSpec>& optionSpecs)
@@ -181,3 +184,4 @@ CliStatus parseNoteName (const juce::String& option, const juce::String& text, i
     return CliStatus::ok();
 }
 } // namespace CliValues
+} // namespace tonvek::cli

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+namespace tonvek::cli
+{
+
 /** One option a command accepts: "--shift" with a value, or a flag such as
     "--keep-latency". */
 struct CliOptionSpec
@@ -67,3 +70,4 @@ namespace CliValues
     /** A note name such as "A4", "C#3" or "Eb-1", read the way the editor reads a typed note. */
     CliStatus parseNoteName (const juce::String& option, const juce::String& text, int& note);
 }
+} // namespace tonvek::cli

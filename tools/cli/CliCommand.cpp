@@ -1,5 +1,8 @@
 #include "cli/CliCommand.h"
 
+namespace tonvek::cli
+{
+
 int runCliCommand (const CliCommand& command, const juce::StringArray& words)
 {
     const CliArguments args (words, *command.options);
@@ -12,3 +15,4 @@ int runCliCommand (const CliCommand& command, const juce::StringArray& words)
     const auto status = args.getStatus().failed() ? args.getStatus() : command.run (args);
     return status.failed() ? CliOutput::reportError (status) : CliStatus::exitOk;
 }
+} // namespace tonvek::cli

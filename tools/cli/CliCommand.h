@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace tonvek::cli
+{
+
 /** One subcommand of tonvek-cli: "tonvek-cli <name> <arguments>". */
 struct CliCommand
 {
@@ -21,3 +24,4 @@ struct CliCommand
 /** Runs `command` with the words after its name: prints its usage for
     --help, otherwise runs it and reports a failure. Returns the exit code. */
 int runCliCommand (const CliCommand& command, const juce::StringArray& words);
+} // namespace tonvek::cli

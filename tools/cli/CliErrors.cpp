@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+namespace tonvek::cli
+{
+
 namespace CliOutput
 {
 namespace
@@ -40,3 +43,4 @@ juce::String quoted (const juce::String& text)
     return "'" + text + "'";
 }
 } // namespace CliOutput
+} // namespace tonvek::cli

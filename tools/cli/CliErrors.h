@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvek::cli
+{
+
 /** How a tonvek-cli command ends: its exit code and, on failure, the one-line
     message that names the problem. Returned by value; nothing is thrown. */
 class CliStatus
@@ -48,3 +51,4 @@ namespace CliOutput
     /** A path as the user typed it, quoted for a message: 'in.wav'. */
     juce::String quoted (const juce::String& text);
 }
+} // namespace tonvek::cli

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvek::cli
+{
+
 using CliOutput::quoted;
 using TonvekKeyDetect::DetectBand;
 using TonvekKeyDetect::MaterialMode;
@@ -193,3 +196,4 @@ const CliCommand& detectCommand()
                                       kDetectUsage, &kDetectOptions, runDetect };
     return command;
 }
+} // namespace tonvek::cli

@@ -2,5 +2,9 @@
 
 #include "cli/CliCommand.h"
 
+namespace tonvek::cli
+{
+
 /** "tonvek-cli detect FILE [options]": Detect key on an audio file. */
 const CliCommand& detectCommand();
+} // namespace tonvek::cli

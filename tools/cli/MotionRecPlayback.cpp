@@ -4,6 +4,9 @@
 
 #include "motionrec/TimelineFile.h"
 
+namespace tonvek::cli
+{
+
 namespace MotionRecPlayback
 {
 CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath, double bpm)
@@ -15,7 +18,7 @@ CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath,
         return CliStatus::ioError ("--motionrec: cannot read " + name + ": no such file");
 
     auto& engine = processor.getMotionRec();
-    if (! TonvekTimelineFile::importFromFile (engine, file).succeeded())
+    if (! tonvek::TimelineFile::importFromFile (engine, file).succeeded())
         return CliStatus::ioError ("--motionrec: " + name + " is not a Tonvek MotionRec timeline (.more)");
 
     processor.standaloneBpm.store (bpm);
@@ -26,3 +29,4 @@ CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath,
     return CliStatus::ok();
 }
 } // namespace MotionRecPlayback
+} // namespace tonvek::cli

@@ -4,6 +4,9 @@
 
 #include "processing/PluginProcessor.h"
 
+namespace tonvek::cli
+{
+
 /** MotionRec playback in an offline render: a `.more` timeline drives the
     processor's lanes on the standalone loop, as the app does with master
     Power and "Read (all)" on. */
@@ -20,3 +23,4 @@ namespace MotionRecPlayback
         loop clock is what the timeline plays against. */
     CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath, double bpm);
 }
+} // namespace tonvek::cli

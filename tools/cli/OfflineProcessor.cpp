@@ -4,6 +4,9 @@
 
 #include "processing/ParameterLayout.h"
 
+namespace tonvek::cli
+{
+
 namespace OfflineProcessor
 {
 namespace
@@ -40,7 +43,7 @@ CliStatus readStateFile (const juce::String& typed, juce::MemoryBlock& blob)
         return CliStatus::ioError ("--state: " + status.getMessage());
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
-    if (xml == nullptr || ! xml->hasTagName (TonvekParameters::stateType))
+    if (xml == nullptr || ! xml->hasTagName (tonvek::Parameters::stateType))
         return CliStatus::ioError ("--state: " + CliOutput::quoted (typed) + " is not a Tonvek state file");
 
     return CliStatus::ok();
@@ -53,3 +56,4 @@ void prepare (TonvekAudioProcessor& processor, double sampleRate, int blockSize)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 } // namespace OfflineProcessor
+} // namespace tonvek::cli

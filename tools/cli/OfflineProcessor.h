@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace tonvek::cli
+{
+
 /** The Tonvek processor as an offline render hosts it. */
 namespace OfflineProcessor
 {
@@ -23,3 +26,4 @@ namespace OfflineProcessor
         that the engines start at the final shift instead of gliding to it. */
     void prepare (TonvekAudioProcessor& processor, double sampleRate, int blockSize);
 }
+} // namespace tonvek::cli

@@ -1,5 +1,8 @@
 #include "cli/OfflineRender.h"
 
+namespace tonvek::cli
+{
+
 CliStatus renderOffline (juce::AudioProcessor& processor, AudioInputFile& input, FloatWavOutputFile& output,
                          const OfflineRenderSettings& settings, ProgressMeter& progress)
 {
@@ -43,3 +46,4 @@ CliStatus renderOffline (juce::AudioProcessor& processor, AudioInputFile& input,
 
     return CliStatus::ok();
 }
+} // namespace tonvek::cli

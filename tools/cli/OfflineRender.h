@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace tonvek::cli
+{
+
 /** How a file goes through a processor. */
 struct OfflineRenderSettings
 {
@@ -23,3 +26,4 @@ struct OfflineRenderSettings
 */
 CliStatus renderOffline (juce::AudioProcessor& processor, AudioInputFile& input, FloatWavOutputFile& output,
                          const OfflineRenderSettings& settings, ProgressMeter& progress);
+} // namespace tonvek::cli

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+namespace tonvek::cli
+{
+
 ProgressMeter::ProgressMeter (const juce::String& text)
     : label (text), enabled (::isatty (STDERR_FILENO) != 0)
 {
@@ -38,3 +41,4 @@ void ProgressMeter::finish()
     shown = false;
     lastPercent = -1;
 }
+} // namespace tonvek::cli

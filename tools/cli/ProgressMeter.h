@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvek::cli
+{
+
 /** A percentage on one line of stderr, redrawn in place, shown only when
     stderr is a terminal so that logs and pipes stay clean. */
 class ProgressMeter
@@ -27,3 +30,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProgressMeter)
 };
+} // namespace tonvek::cli

@@ -14,6 +14,9 @@
 
 #include <optional>
 
+namespace tonvek::cli
+{
+
 using CliOutput::quoted;
 
 namespace
@@ -118,7 +121,7 @@ namespace
         if (const auto text = args.getValue ("--shift"))
         {
             double hz = 0.0;
-            const auto limit = static_cast<double> (TonvekParameters::maxShiftHz);
+            const auto limit = static_cast<double> (tonvek::maxShiftHz);
             if (auto status = CliValues::parseNumber ("--shift", *text, -limit, limit, hz); status.failed())
                 return status;
             options.shiftHz = static_cast<float> (hz);
@@ -290,3 +293,4 @@ const CliCommand& renderCommand()
                                       kRenderUsage, &kRenderOptions, runRender };
     return command;
 }
+} // namespace tonvek::cli

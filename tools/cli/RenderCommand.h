@@ -2,5 +2,9 @@
 
 #include "cli/CliCommand.h"
 
+namespace tonvek::cli
+{
+
 /** "tonvek-cli render IN OUT [options]": an audio file through the processor. */
 const CliCommand& renderCommand();
+} // namespace tonvek::cli

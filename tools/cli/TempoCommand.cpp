@@ -8,6 +8,9 @@
 
 #include "processing/TempoEstimator.h"
 
+namespace tonvek::cli
+{
+
 namespace
 {
     constexpr int defaultBlockSize = 512;
@@ -60,7 +63,7 @@ namespace
         const auto sampleRate = input.getSampleRate();
         const auto length = input.getLengthInSamples();
 
-        TempoEstimator estimator;
+        tonvek::TempoEstimator estimator;
         bpm = startBpm;
         for (juce::int64 start = 0; start + blockSize <= length; start += blockSize)
         {
@@ -95,3 +98,4 @@ const CliCommand& tempoCommand()
                                       kTempoUsage, &kTempoOptions, runTempo };
     return command;
 }
+} // namespace tonvek::cli

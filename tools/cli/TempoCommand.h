@@ -2,5 +2,9 @@
 
 #include "cli/CliCommand.h"
 
+namespace tonvek::cli
+{
+
 /** "tonvek-cli tempo FILE [--block N]": the standalone tempo estimate of an audio file. */
 const CliCommand& tempoCommand();
+} // namespace tonvek::cli

@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+using namespace tonvek::cli;
+
 namespace
 {
     /** Every subcommand, in the order the overview lists them. */

@@ -1,9 +1,9 @@
-#include "targeting/TypedInput.h"
+#include "processing/TypedInput.h"
 
 #include "processing/PluginProcessor.h"
 #include "targeting/NoteUtils.h"
 
-namespace TonvekTypedInput
+namespace tonvek::TypedInput
 {
 namespace
 {
@@ -71,4 +71,4 @@ ViewUpdate applyDetectedKeyText (TonvekAudioProcessor& processor, const juce::St
     showKnob (update, processor);
     return update;
 }
-} // namespace TonvekTypedInput
+} // namespace tonvek::TypedInput

@@ -9,7 +9,7 @@ class TonvekAudioProcessor;
     message thread when such a text is committed and then refreshes its view
     from the returned ViewUpdate.
 */
-namespace TonvekTypedInput
+namespace tonvek::TypedInput
 {
     /** What the view has to show after a typed text was applied. */
     struct ViewUpdate

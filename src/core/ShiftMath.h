@@ -5,7 +5,7 @@
 #include <limits>
 
 /** Small numeric rules shared by the Set to Key logic and the engines. */
-namespace TonvekShiftMath
+namespace tonvek::ShiftMath
 {
     /** Equal-tempered frequency of a note with cents, in single precision:
         f(n, c) = 440 * 2^((n - 69) / 12) * 2^(c / 1200). */
