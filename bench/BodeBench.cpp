@@ -27,7 +27,7 @@ namespace
             return;
         }
 
-        processor->fields.pitchRatioMode.store (false);
+        processor->setPitchRatioMode (false);
         processor->setShiftHz (benchShiftHz);
         processor->setRateAndBufferSizeDetails (benchSampleRate, blockSize);
         processor->prepareToPlay (benchSampleRate, blockSize);

@@ -38,7 +38,7 @@ namespace
         if (processor == nullptr)
             return nullptr;
 
-        processor->fields.pitchRatioMode.store (true);
+        processor->setPitchRatioMode (true);
         processor->setSystemKeyMidi (systemKeyA3);
         processor->setTargetMidiNote (systemKeyA3 + fifthAbove, false);
         processor->setRateAndBufferSizeDetails (benchSampleRate, blockSize);

@@ -39,11 +39,11 @@ TEST_P (PipelineTransitions, EngineSwitchFadesWithoutClicksAndSilencesTheSwap)
     const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
     {
         if (start <= toggleAt && toggleAt < start + block)
-            harness.processor->fields.pitchRatioMode = true;
+            harness.processor->setPitchRatioMode (true);
     })[0];
 
     ASSERT_TRUE (harness.processor->isPitchEngineActive());
-    EXPECT_EQ (harness.processor->getModeSwitchState(), 0);
+    EXPECT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
 
     // The fade starts with the block in which the mode was requested; the
     // swap comes 55 ms later and silences the rest of its block.
@@ -126,7 +126,7 @@ TEST (PipelineEngineSwitch, FadeOutTakes55msAndFadeIn65ms)
     int swapAt = -1, doneAt = -1;
     juce::AudioBuffer<float> buffer (1, 1);
     juce::MidiBuffer midi;
-    harness.processor->fields.pitchRatioMode = true;
+    harness.processor->setPitchRatioMode (true);
 
     for (int i = 0; i < static_cast<int> (input.size()) && doneAt < 0; ++i)
     {
@@ -134,7 +134,7 @@ TEST (PipelineEngineSwitch, FadeOutTakes55msAndFadeIn65ms)
         harness.processor->processBlock (buffer, midi);
         if (swapAt < 0 && harness.processor->isPitchEngineActive())
             swapAt = i;
-        if (swapAt >= 0 && harness.processor->getModeSwitchState() == 0)
+        if (swapAt >= 0 && harness.processor->getEngineSwitchState() == tonvek::EngineSwitch::State::idle)
             doneAt = i;
     }
 
@@ -150,14 +150,14 @@ TEST (PipelineEngineSwitch, TogglingBackDuringFadeOutKeepsTheEngineAndFadesIn)
     harness.processor->setShiftHz (100.0f);
     const auto input = harness.replicate (TestSignals::sine (220.0, sampleRate, seconds (0.5)));
 
-    harness.processor->fields.pitchRatioMode = true;
+    harness.processor->setPitchRatioMode (true);
     harness.run (ProcessorHarness::Channels (2, std::vector<float> (512, 0.1f)), 256);
-    ASSERT_EQ (harness.processor->getModeSwitchState(), 1);
-    harness.processor->fields.pitchRatioMode = false;
+    ASSERT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::fadingOut);
+    harness.processor->setPitchRatioMode (false);
 
     harness.run (input, 256);
     EXPECT_FALSE (harness.processor->isPitchEngineActive());
-    EXPECT_EQ (harness.processor->getModeSwitchState(), 0);
+    EXPECT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
 }
 
 TEST (PipelineRealtime, SteadyStateBlocksNeitherAllocateNorLock)
@@ -222,8 +222,8 @@ TEST (PipelineBypass, LeavingBypassNeverReplaysAudioFromBeforeIt)
     // the 600 Hz of the old passage, and it must not drop out.
     ProcessorHarness harness (2, sampleRate, 512);
     auto& p = *harness.processor;
-    p.fields.setToKeyCentsEnabled = false;
-    p.fields.pitchRatioMode = true;
+    p.setSetToKeyCentsEnabled (false);
+    p.setPitchRatioMode (true);
     harness.prepare();
     p.setSystemKeyMidi (57);
     p.setTargetMidiNote (69, false);

@@ -4,6 +4,7 @@
 #include "detection/DetectionLength.h"
 #include "support/DetectionFixtures.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/RealtimeGuards.h"
 #include "support/TestSignals.h"
 #include "processing/TypedInput.h"
@@ -76,7 +77,7 @@ namespace
 
     bool waitForResult (TonvekAudioProcessor& p)
     {
-        return waitUntil ([&] { return p.detection.resultReady.load() && ! p.isKeyDetectThreadRunning(); });
+        return waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); });
     }
 } // namespace
 
@@ -171,8 +172,7 @@ TEST (DetectionRun, ClickListensForTheConfiguredLength)
         SCOPED_TRACE (::testing::Message() << "standalone " << c.standalone << " host " << c.hostBpm);
         ProcessorHarness harness (1, sampleRate, 512, c.standalone);
         auto& p = *harness.processor;
-        p.standaloneBpmFixed.store (true);
-        p.standaloneBpm.store (c.standaloneBpm);
+        p.setStandaloneTempo (c.standaloneBpm, true);
 
         HostTempo host;
         host.bpm = c.hostBpm;
@@ -185,14 +185,14 @@ TEST (DetectionRun, ClickListensForTheConfiguredLength)
         const auto before = clock.reads->load();
 
         ASSERT_TRUE (p.startKeyDetectFromPress (0.1)); // a click, not a hold
-        EXPECT_NEAR (p.detection.seconds.load(), c.expected, 1.0e-9);
-        EXPECT_FALSE (p.detection.holdRun.load());
+        EXPECT_NEAR (p.getDetectionState().seconds.load(), c.expected, 1.0e-9);
+        EXPECT_FALSE (p.getDetectionState().holdRun.load());
         ASSERT_TRUE (waitForResult (p));
 
         // It listened the whole length (one clock read per 50 ms pass).
         EXPECT_NEAR (clock.secondsSince (before), c.expected, 0.051);
-        EXPECT_EQ (p.fields.detectLengthKind.load(), 0); // a click does not touch the settings
-        EXPECT_EQ (p.fields.detectCustomSeconds.load(), 2);
+        EXPECT_EQ (p.getFields().detectLengthKind.load(), TonvekKeyDetect::LengthKind::bars); // a click does not touch the settings
+        EXPECT_EQ (p.getFields().detectCustomSeconds.load(), 2);
         p.setPlayHead (nullptr);
     }
 }
@@ -210,30 +210,30 @@ TEST (DetectionRun, HoldStoresCustomTimeAndAnalysesAtOnce)
     feed (harness, c3Plus12);
 
     ASSERT_TRUE (p.startKeyDetectFromPress (3.4));
-    EXPECT_EQ (p.fields.detectLengthKind.load(), 2);
-    EXPECT_EQ (p.fields.detectCustomHours.load(), 0);
-    EXPECT_EQ (p.fields.detectCustomMinutes.load(), 0);
-    EXPECT_EQ (p.fields.detectCustomSeconds.load(), 3);
-    EXPECT_DOUBLE_EQ (p.detection.seconds.load(), 3.4);
+    EXPECT_EQ (p.getFields().detectLengthKind.load(), TonvekKeyDetect::LengthKind::customTime);
+    EXPECT_EQ (p.getFields().detectCustomHours.load(), 0);
+    EXPECT_EQ (p.getFields().detectCustomMinutes.load(), 0);
+    EXPECT_EQ (p.getFields().detectCustomSeconds.load(), 3);
+    EXPECT_DOUBLE_EQ (p.getDetectionState().seconds.load(), 3.4);
     EXPECT_FALSE (p.beginKeyDetectSession (1.0, false)); // one run at a time
     ASSERT_TRUE (waitForResult (p));
 
-    EXPECT_FALSE (p.detection.running.load());
-    EXPECT_FALSE (p.detection.listening.load());
-    EXPECT_FLOAT_EQ (p.detection.progress.load(), 1.0f);
-    EXPECT_NEAR (p.detection.resultHz.load(), 130.8128f, 0.01f);
-    EXPECT_TRUE (p.detection.resultCentsValid.load());
-    EXPECT_NEAR (p.detection.resultCents.load(), 12.0f, 3.0f);
-    EXPECT_EQ (p.detection.resultCandidatePitchClasses[0].load(), 0);
+    EXPECT_FALSE (p.getDetectionState().running.load());
+    EXPECT_FALSE (p.getDetectionState().listening.load());
+    EXPECT_FLOAT_EQ (p.getDetectionState().progress.load(), 1.0f);
+    EXPECT_NEAR (p.getDetectionState().resultHz.load(), 130.8128f, 0.01f);
+    EXPECT_TRUE (p.getDetectionState().resultCentsValid.load());
+    EXPECT_NEAR (p.getDetectionState().resultCents.load(), 12.0f, 3.0f);
+    EXPECT_EQ (p.getDetectionState().resultCandidatePitchClasses[0].load(), 0);
 
     // Adopted with the knob elsewhere: system key and target C3, cents kept, shift back to zero.
     p.setShiftHz (100.0f);
     ASSERT_TRUE (p.adoptKeyDetectResult());
-    EXPECT_EQ (p.fields.detectedMidi.load(), 48);
-    EXPECT_EQ (p.fields.targetMidi.load(), 48);
-    EXPECT_NEAR (p.fields.detectedCents.load(), 12.0f, 3.0f);
-    EXPECT_TRUE (p.fields.detectedCentsValid.load());
-    EXPECT_EQ (p.fields.targetCents.load(), std::nearbyint (p.fields.detectedCents.load()));
+    EXPECT_EQ (p.getFields().detectedMidi.load(), 48);
+    EXPECT_EQ (p.getFields().targetMidi.load(), 48);
+    EXPECT_NEAR (p.getFields().detectedCents.load(), 12.0f, 3.0f);
+    EXPECT_TRUE (p.getFields().detectedCentsValid.load());
+    EXPECT_EQ (p.getFields().targetCents.load(), std::nearbyint (p.getFields().detectedCents.load()));
     EXPECT_EQ (p.getFreqShiftValue(), 0.0f);
     EXPECT_EQ (p.getEffectiveShiftHz(), 0.0f);
     EXPECT_FALSE (p.adoptKeyDetectResult()); // taken once
@@ -245,14 +245,13 @@ TEST (DetectionRun, ShortPressIsAClick)
     auto& p = *harness.processor;
     SteppingClock clock;
     p.setKeyDetectClock (clock.make());
-    p.fields.detectLengthKind.store (1);
-    p.fields.detectBeats.store (2);
+    p.setDetectLengthBeats (2);
 
     ASSERT_TRUE (p.startKeyDetectFromPress (0.249));
-    EXPECT_FALSE (p.detection.holdRun.load());
-    EXPECT_DOUBLE_EQ (p.detection.seconds.load(), 1.0);
-    EXPECT_EQ (p.fields.detectLengthKind.load(), 1);
-    EXPECT_EQ (p.fields.detectCustomSeconds.load(), 2);
+    EXPECT_FALSE (p.getDetectionState().holdRun.load());
+    EXPECT_DOUBLE_EQ (p.getDetectionState().seconds.load(), 1.0);
+    EXPECT_EQ (p.getFields().detectLengthKind.load(), TonvekKeyDetect::LengthKind::beats);
+    EXPECT_EQ (p.getFields().detectCustomSeconds.load(), 2);
     ASSERT_TRUE (waitForResult (p));
     EXPECT_FALSE (p.startKeyDetectFromPress (0.1)); // a result is pending
 }
@@ -265,9 +264,7 @@ TEST (DetectionRun, StopWhileListeningAnalysesWhatWasHeard)
     auto& p = *harness.processor;
     ManualClock clock;
     p.setKeyDetectClock (clock.make());
-    p.fields.detectLengthKind.store (2);
-    p.fields.detectCustomMinutes.store (1);
-    p.fields.detectCustomSeconds.store (0);
+    p.setDetectCustomTime (0, 1, 0);
 
     p.prepareCaptureForHold(); // large enough that the run does not remake the ring
     feed (harness, TestSignals::harmonicTone (110.0, sampleRate, static_cast<int> (2.5 * sampleRate), { 1.0f, 0.5f }));
@@ -275,15 +272,15 @@ TEST (DetectionRun, StopWhileListeningAnalysesWhatWasHeard)
 
     EXPECT_FALSE (p.requestKeyDetectStop()); // nothing listens yet
     ASSERT_TRUE (p.startKeyDetectFromPress (0.0));
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.listening.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().listening.load(); }));
     clock.now->store (100.0);
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.progress.load() > 0.0f; }));
-    EXPECT_NEAR (p.detection.progress.load(), 0.1f / 60.0f, 1.0e-4f);
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().progress.load() > 0.0f; }));
+    EXPECT_NEAR (p.getDetectionState().progress.load(), 0.1f / 60.0f, 1.0e-4f);
 
     clock.now->store (300.0);
     EXPECT_TRUE (p.requestKeyDetectStop());
     ASSERT_TRUE (waitForResult (p));
-    EXPECT_NEAR (p.detection.resultHz.load(), 130.8128f, 0.01f);
+    EXPECT_NEAR (p.getDetectionState().resultHz.load(), 130.8128f, 0.01f);
 
     // Stopped at once: the shortest analysis is 0.15 s.
     ProcessorHarness second (1, sampleRate);
@@ -293,46 +290,46 @@ TEST (DetectionRun, StopWhileListeningAnalysesWhatWasHeard)
     q.prepareCaptureForHold();
     feed (second, TestSignals::harmonicTone (110.0, sampleRate, static_cast<int> (sampleRate), { 1.0f, 0.5f }));
     ASSERT_TRUE (q.beginKeyDetectSession (30.0, false));
-    ASSERT_TRUE (waitUntil ([&] { return q.detection.listening.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return q.getDetectionState().listening.load(); }));
     EXPECT_TRUE (q.requestKeyDetectStop());
     ASSERT_TRUE (waitForResult (q));
-    EXPECT_NEAR (q.detection.resultHz.load(), 220.0f, 0.01f);
+    EXPECT_NEAR (q.getDetectionState().resultHz.load(), 220.0f, 0.01f);
 }
 
 TEST (DetectionRun, AutoLengthStopsWhenTwoChecksAgree)
 {
     struct Case
     {
-        int material;
+        MaterialMode material;
         std::vector<float> audio;
         double expectedSeconds; // the minimum, then one second more for the check that agrees
     };
     const Case cases[] = {
-        { 1, TestSignals::harmonicTone (110.0, sampleRate, static_cast<int> (3 * sampleRate), { 1.0f, 0.5f }), 1.5 },
-        { 2, DetectionFixtures::progression (9, false, sampleRate, 1.5, true, 3), 5.0 },
+        { MaterialMode::singleNote, TestSignals::harmonicTone (110.0, sampleRate, static_cast<int> (3 * sampleRate), { 1.0f, 0.5f }), 1.5 },
+        { MaterialMode::mixLoop, DetectionFixtures::progression (9, false, sampleRate, 1.5, true, 3), 5.0 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.material);
+        SCOPED_TRACE (static_cast<int> (c.material));
         ProcessorHarness harness (1, sampleRate);
         auto& p = *harness.processor;
         SteppingClock clock;
         p.setKeyDetectClock (clock.make());
-        p.fields.detectLengthKind.store (3);
-        p.fields.detectMaterialMode.store (c.material);
-        p.fields.detectBandMode.store (0);
+        p.setDetectLengthAuto();
+        p.setDetectMaterial (c.material);
+        p.setDetectBand (static_cast<TonvekKeyDetect::DetectBand> (0));
 
         p.prepareCaptureForHold();
         feed (harness, c.audio);
 
         const auto before = clock.reads->load();
         ASSERT_TRUE (p.startKeyDetectFromPress (0.0));
-        EXPECT_DOUBLE_EQ (p.detection.seconds.load(), 30.0);
+        EXPECT_DOUBLE_EQ (p.getDetectionState().seconds.load(), 30.0);
         ASSERT_TRUE (waitForResult (p));
 
         EXPECT_NEAR (clock.secondsSince (before), c.expectedSeconds, 0.051);
-        EXPECT_NEAR (p.detection.resultHz.load(), 220.0f, 0.01f);
+        EXPECT_NEAR (p.getDetectionState().resultHz.load(), 220.0f, 0.01f);
     }
 }
 
@@ -343,13 +340,13 @@ TEST (DetectionRun, AutoLengthRunsOutWithoutAStableKey)
     auto& p = *harness.processor;
     SteppingClock clock;
     p.setKeyDetectClock (clock.make());
-    p.fields.detectLengthKind.store (3);
+    p.setDetectLengthAuto();
 
     const auto before = clock.reads->load();
     ASSERT_TRUE (p.startKeyDetectFromPress (0.0));
     ASSERT_TRUE (waitForResult (p));
     EXPECT_NEAR (clock.secondsSince (before), 30.0, 0.051);
-    EXPECT_EQ (p.detection.resultHz.load(), 0.0f);
+    EXPECT_EQ (p.getDetectionState().resultHz.load(), 0.0f);
 }
 
 //==============================================================================
@@ -360,26 +357,26 @@ TEST (DetectionRun, FindingNothingLeavesKeysAndKnobAlone)
     p.setSystemKeyMidi (57);
     p.setTargetMidiNote (62, false);
     p.setShiftHz (123.0f);
-    p.fields.detectedCents.store (7.0f);
-    p.fields.detectedCentsValid.store (true);
-    p.fields.targetCents.store (-4.0f);
-    p.detection.confidenceCount.store (2);
+    ProcessorTestAccess::fields (p).detectedCents.store (7.0f);
+    ProcessorTestAccess::fields (p).detectedCentsValid.store (true);
+    ProcessorTestAccess::fields (p).targetCents.store (-4.0f);
+    ProcessorTestAccess::detection (p).confidenceCount.store (2);
 
     feed (harness, std::vector<float> (static_cast<size_t> (sampleRate), 0.0f));
     ASSERT_TRUE (p.beginKeyDetectSession (1.0, true));
     ASSERT_TRUE (waitForResult (p));
-    EXPECT_EQ (p.detection.resultHz.load(), 0.0f);
-    EXPECT_EQ (p.detection.resultCandidateCount.load(), 0);
-    EXPECT_EQ (p.detection.resultCandidatePitchClasses[0].load(), -1);
+    EXPECT_EQ (p.getDetectionState().resultHz.load(), 0.0f);
+    EXPECT_EQ (p.getDetectionState().resultCandidateCount.load(), 0);
+    EXPECT_EQ (p.getDetectionState().resultCandidatePitchClasses[0].load(), -1);
 
     EXPECT_FALSE (p.adoptKeyDetectResult());
-    EXPECT_FALSE (p.detection.resultReady.load()); // the empty result is taken all the same
-    EXPECT_EQ (p.fields.detectedMidi.load(), 57);
-    EXPECT_EQ (p.fields.targetMidi.load(), 62);
+    EXPECT_FALSE (p.getDetectionState().resultReady.load()); // the empty result is taken all the same
+    EXPECT_EQ (p.getFields().detectedMidi.load(), 57);
+    EXPECT_EQ (p.getFields().targetMidi.load(), 62);
     EXPECT_EQ (p.getFreqShiftValue(), 123.0f);
-    EXPECT_EQ (p.fields.detectedCents.load(), 7.0f);
-    EXPECT_EQ (p.fields.targetCents.load(), -4.0f);
-    EXPECT_EQ (p.detection.confidenceCount.load(), 2);
+    EXPECT_EQ (p.getFields().detectedCents.load(), 7.0f);
+    EXPECT_EQ (p.getFields().targetCents.load(), -4.0f);
+    EXPECT_EQ (p.getDetectionState().confidenceCount.load(), 2);
 }
 
 TEST (DetectionRun, AdoptionWritesKeysCentsCandidatesAndKnob)
@@ -407,21 +404,21 @@ TEST (DetectionRun, AdoptionWritesKeysCentsCandidatesAndKnob)
         SCOPED_TRACE (c.name);
         ProcessorHarness harness (1, sampleRate);
         auto& p = *harness.processor;
-        p.fields.setToKeyCentsEnabled.store (c.centsOn);
-        p.fields.targetCents.store (30.0f);
+        ProcessorTestAccess::fields (p).setToKeyCentsEnabled.store (c.centsOn);
+        ProcessorTestAccess::fields (p).targetCents.store (30.0f);
         p.setShiftHz (55.0f);
         if (c.custom)
         {
             p.setCustomKnobMode (true);
-            p.fields.customMinHz.store (-200.0f);
-            p.fields.customMaxHz.store (200.0f);
+            p.setCustomMinHz (-200.0f);
+            p.setCustomMaxHz (200.0f);
             if (c.frozen)
                 p.setCustomKeyFrozen (true);
         }
-        p.fields.targetCents.store (30.0f);
+        ProcessorTestAccess::fields (p).targetCents.store (30.0f);
 
         // A published result: C with +12 cents and three candidates.
-        auto& d = p.detection;
+        auto& d = ProcessorTestAccess::detection (p);
         d.resultHz.store (130.8128f);
         d.resultCents.store (12.0f);
         d.resultCentsValid.store (c.centsValid);
@@ -437,16 +434,16 @@ TEST (DetectionRun, AdoptionWritesKeysCentsCandidatesAndKnob)
         d.resultReady.store (true);
 
         ASSERT_TRUE (p.adoptKeyDetectResult());
-        EXPECT_EQ (p.fields.detectedMidi.load(), 48);
-        EXPECT_EQ (p.fields.targetMidi.load(), 48);
-        EXPECT_NEAR (p.fields.detectedHz.load(), 130.8128f, 1.0e-3f);
-        EXPECT_EQ (p.fields.detectedCents.load(), c.expectedDetectedCents);
-        EXPECT_TRUE (p.fields.detectedCentsValid.load());
-        EXPECT_EQ (p.fields.targetCents.load(), c.expectedTargetCents);
-        EXPECT_EQ (p.fields.customCentreMidi.load(), 48);
+        EXPECT_EQ (p.getFields().detectedMidi.load(), 48);
+        EXPECT_EQ (p.getFields().targetMidi.load(), 48);
+        EXPECT_NEAR (p.getFields().detectedHz.load(), 130.8128f, 1.0e-3f);
+        EXPECT_EQ (p.getFields().detectedCents.load(), c.expectedDetectedCents);
+        EXPECT_TRUE (p.getFields().detectedCentsValid.load());
+        EXPECT_EQ (p.getFields().targetCents.load(), c.expectedTargetCents);
+        EXPECT_EQ (p.getFields().customCentreMidi.load(), 48);
 
         const auto s = p.getSetToKeyShiftHz (48);
-        EXPECT_EQ (p.fields.customBaseShiftHz.load(), c.centsOn ? s : 0.0f);
+        EXPECT_EQ (p.getFields().customBaseShiftHz.load(), c.centsOn ? s : 0.0f);
         EXPECT_EQ (p.getFreqShiftValue(), (! c.custom && c.centsOn) ? s : 0.0f);
         if (! (c.custom && c.frozen))
         {
@@ -479,9 +476,9 @@ TEST (DetectionRun, HoldPreviewFillsTheConfidenceStrip)
     feed (harness, TestSignals::harmonicTone (98.0, sampleRate, static_cast<int> (sampleRate), { 1.0f, 0.5f }));
 
     ASSERT_TRUE (p.previewKeyDetectCandidates (1.0));
-    EXPECT_GE (p.detection.confidenceCount.load(), 1);
-    EXPECT_EQ (p.detection.confidencePitchClasses[0].load(), 7);
-    EXPECT_EQ (p.detection.confidenceSelected.load(), 0);
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().confidenceCount.load() >= 1; }));
+    EXPECT_EQ (p.getDetectionState().confidencePitchClasses[0].load(), 7);
+    EXPECT_EQ (p.getDetectionState().confidenceSelected.load(), 0);
 
     // Not while a run analyses.
     ManualClock clock;
@@ -497,22 +494,25 @@ TEST (DetectionRun, ReleaseAndDestructionStopTheWorker)
     auto& p = *harness.processor;
     ManualClock clock;
     p.setKeyDetectClock (clock.make());
-    feed (harness, TestSignals::sine (110.0, sampleRate, static_cast<int> (sampleRate)));
 
     ASSERT_TRUE (p.beginKeyDetectSession (60.0, false));
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.listening.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().listening.load(); }));
+    feed (harness, TestSignals::harmonicTone (220.0, sampleRate, static_cast<int> (sampleRate), { 1.0f, 0.5f, 0.3f }));
+    clock.now->store (1000.0); // a second heard when the device stops
     p.releaseResources();
 
-    // The worker ended by itself and published (nothing, as it was told to exit).
+    // A device restart is not the end of the run: it ended at once and
+    // published what it heard, the A of the sine.
     EXPECT_FALSE (p.isKeyDetectThreadRunning());
-    EXPECT_FALSE (p.detection.running.load());
-    EXPECT_TRUE (p.detection.resultReady.load());
-    EXPECT_EQ (p.detection.resultHz.load(), 0.0f);
+    EXPECT_FALSE (p.getDetectionState().running.load());
+    EXPECT_TRUE (p.getDetectionState().resultReady.load());
+    EXPECT_EQ (TonvekKeyDetect::pitchClassOfFrequency (p.getDetectionState().resultHz.load()), 9);
+    EXPECT_TRUE (p.adoptKeyDetectResult());
+    EXPECT_EQ (p.getFields().detectedMidi.load(), 57);
 
     // A new run can start after it, and a processor destroyed while it listens stops it.
-    EXPECT_FALSE (p.adoptKeyDetectResult());
     ASSERT_TRUE (p.beginKeyDetectSession (60.0, false));
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.listening.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().listening.load(); }));
     harness.processor.reset();
 }
 
@@ -520,17 +520,17 @@ TEST (DetectionRun, TypedSystemKeyDropsTheCandidates)
 {
     ProcessorHarness harness (1, sampleRate);
     auto& p = *harness.processor;
-    p.detection.confidenceCount.store (3);
-    p.detection.confidenceSelected.store (1);
+    ProcessorTestAccess::detection (p).confidenceCount.store (3);
+    ProcessorTestAccess::detection (p).confidenceSelected.store (1);
 
     (void) tonvek::TypedInput::applyDetectedKeyText (p, "xyz"); // not a note: nothing changes
-    EXPECT_EQ (p.detection.confidenceCount.load(), 3);
+    EXPECT_EQ (p.getDetectionState().confidenceCount.load(), 3);
 
     const auto update = tonvek::TypedInput::applyDetectedKeyText (p, "D3");
     EXPECT_TRUE (update.clearConfidenceCandidates);
-    EXPECT_EQ (p.fields.detectedMidi.load(), 50);
-    EXPECT_EQ (p.detection.confidenceCount.load(), 0);
-    EXPECT_EQ (p.detection.confidenceSelected.load(), 0);
+    EXPECT_EQ (p.getFields().detectedMidi.load(), 50);
+    EXPECT_EQ (p.getDetectionState().confidenceCount.load(), 0);
+    EXPECT_EQ (p.getDetectionState().confidenceSelected.load(), 0);
 }
 
 TEST (DetectionRun, CaptureOnTheAudioThreadNeitherAllocatesNorLocks)
@@ -541,7 +541,7 @@ TEST (DetectionRun, CaptureOnTheAudioThreadNeitherAllocatesNorLocks)
     ManualClock clock;
     p.setKeyDetectClock (clock.make());
     ASSERT_TRUE (p.beginKeyDetectSession (60.0, false));
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.listening.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().listening.load(); }));
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

@@ -65,8 +65,8 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
 {
     ProcessorHarness harness (1, sampleRate, 512);
     auto& p = *harness.processor;
-    p.fields.detectMaterialMode.store (1);
-    p.fields.detectBandMode.store (0);
+    p.setDetectMaterial (static_cast<TonvekKeyDetect::MaterialMode> (1));
+    p.setDetectBand (static_cast<TonvekKeyDetect::DetectBand> (0));
 
     TonvekKeyDetect::RunClock fast; // ten times real time, checks every 5 ms
     fast.nowMs = [] { return 10.0 * juce::Time::getMillisecondCounterHiRes(); };
@@ -98,19 +98,19 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
         ASSERT_TRUE (p.beginKeyDetectSession (2.0 + round, false));
 
         // While the worker listens and analyses: grow again, and preview.
-        ASSERT_TRUE (waitUntil ([&] { return p.detection.listening.load() || p.detection.resultReady.load(); }));
+        ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().listening.load() || p.getDetectionState().resultReady.load(); }));
         p.getPitchDetector().getRecent().ensureSize (static_cast<int> ((3.5 + round) * sampleRate));
         (void) p.previewKeyDetectCandidates (1.0);
         p.getPitchDetector().getRecent().ensureSize (static_cast<int> ((3.7 + round) * sampleRate));
 
-        ASSERT_TRUE (waitUntil ([&] { return p.detection.resultReady.load() && ! p.isKeyDetectThreadRunning(); }));
-        const auto hz = p.detection.resultHz.load();
+        ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); }));
+        const auto hz = p.getDetectionState().resultHz.load();
         // The analysed stretch may have been cut short by a growth, never garbled.
         EXPECT_TRUE (hz == 0.0f || std::abs (hz - 220.0f) < 0.01f) << hz;
         found += hz > 0.0f ? 1 : 0;
         if (p.adoptKeyDetectResult())
         {
-            EXPECT_EQ (p.fields.detectedMidi.load(), 57);
+            EXPECT_EQ (p.getFields().detectedMidi.load(), 57);
         }
     }
 
@@ -118,8 +118,8 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
     p.prepareCaptureForHold();
     ASSERT_TRUE (waitUntil ([&] { return p.getCaptureRing().getCapturedCount() > sampleRate; }));
     ASSERT_TRUE (p.startKeyDetectFromPress (1.0));
-    ASSERT_TRUE (waitUntil ([&] { return p.detection.resultReady.load() && ! p.isKeyDetectThreadRunning(); }));
-    EXPECT_NEAR (p.detection.resultHz.load(), 220.0f, 0.01f);
+    ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); }));
+    EXPECT_NEAR (p.getDetectionState().resultHz.load(), 220.0f, 0.01f);
 
     stopReader.store (true);
     reader.join();
@@ -199,8 +199,8 @@ TEST (DetectionThreads, StopDuringALongAnalysisLetsTheWorkerFinish)
     // releasing resources mid-analysis must end the worker itself (it publishes), not by force.
     ProcessorHarness harness (1, sampleRate, 512);
     auto& p = *harness.processor;
-    p.fields.detectMaterialMode.store (2);
-    p.fields.detectBandMode.store (2);
+    p.setDetectMaterial (static_cast<TonvekKeyDetect::MaterialMode> (2));
+    p.setDetectBand (static_cast<TonvekKeyDetect::DetectBand> (2));
 
     p.prepareCaptureForHold();
     const auto phrase = DetectionFixtures::progression (2, false, sampleRate, 1.0, true, 3);
@@ -213,6 +213,6 @@ TEST (DetectionThreads, StopDuringALongAnalysisLetsTheWorkerFinish)
     p.releaseResources();
 
     EXPECT_FALSE (p.isKeyDetectThreadRunning());
-    EXPECT_TRUE (p.detection.resultReady.load());
-    EXPECT_FALSE (p.detection.running.load());
+    EXPECT_TRUE (p.getDetectionState().resultReady.load());
+    EXPECT_FALSE (p.getDetectionState().running.load());
 }

@@ -77,7 +77,7 @@ TEST (HostileInput, StateBlobsLoadWithinLimitsOrChangeNothing)
         }
         if (named (seed, "accept-"))
         {
-            EXPECT_NE (processor.fields.targetMidi.load(), 100) << "an accepted blob did not load";
+            EXPECT_NE (processor.getFields().targetMidi.load(), 100) << "an accepted blob did not load";
         }
 
         EXPECT_EQ (ProcessorInvariants::findStateViolation (processor), "");

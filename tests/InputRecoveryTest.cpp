@@ -68,7 +68,7 @@ namespace
         ProcessorHarness harness (c.channels, sampleRate, block, true);
         auto& processor = *harness.processor;
         processor.setShiftHz (300.0f);
-        processor.fields.pitchRatioMode = c.pitchMode;
+        processor.setPitchRatioMode (c.pitchMode);
         harness.prepare();
 
         Run run;
@@ -78,8 +78,8 @@ namespace
         const auto& ring = processor.getCaptureRing();
         run.capture.resize (static_cast<size_t> (ring.size()));
         ring.copyRecent (run.capture.data(), ring.size());
-        run.standaloneBpm = processor.standaloneBpm.load();
-        run.displayBpm = processor.displayBpm.load();
+        run.standaloneBpm = processor.getStandaloneBpm();
+        run.displayBpm = processor.getDisplayBpm();
         return run;
     }
 

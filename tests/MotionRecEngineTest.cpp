@@ -1,6 +1,7 @@
 #include "motionrec/MotionRecEngine.h"
 #include "processing/ParameterLayout.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/RealtimeGuards.h"
 #include "support/TestSignals.h"
 
@@ -111,7 +112,7 @@ namespace
 
         float shift() const { return harness.processor->getFreqShiftValue(); }
         Engine& engine() { return harness.processor->getMotionRec(); }
-        tonvek::ProcessorFields& fields() { return harness.processor->fields; }
+        tonvek::ProcessorFields& fields() { return ProcessorTestAccess::fields (*harness.processor); }
 
         ProcessorHarness harness { 2, sampleRate, blockSize, false };
         FakePlayHead host;
@@ -122,8 +123,7 @@ namespace
     {
         StandaloneProcessor()
         {
-            harness.processor->standaloneBpm.store (120.0);
-            harness.processor->standaloneBpmFixed.store (true);
+            harness.processor->setStandaloneTempo (120.0, true);
         }
 
         void runBlock()
@@ -512,7 +512,7 @@ TEST (MotionRecProcessor, ReadingLanesThatWereNeverRecordedPlaysTheirDefaults)
     fields.originalFinePosHz.store (80.0f);
 
     p.engine().setMasterFlags (true, true, false);
-    const auto counter = p.harness.processor->keyChangeCounter.load();
+    const auto counter = p.harness.processor->getKeyChangeCounter();
     p.run (1);
 
     EXPECT_EQ (p.shift(), 0.0f);
@@ -523,10 +523,10 @@ TEST (MotionRecProcessor, ReadingLanesThatWereNeverRecordedPlaysTheirDefaults)
     EXPECT_EQ (fields.customPosCurveAmount.load(), 0.0f);
     EXPECT_EQ (fields.originalFineNegHz.load(), 250.0f);
     EXPECT_EQ (fields.originalFinePosHz.load(), 250.0f);
-    EXPECT_EQ (p.harness.processor->keyChangeCounter.load(), counter + 1);
+    EXPECT_EQ (p.harness.processor->getKeyChangeCounter(), counter + 1);
 
     p.run (3);
-    EXPECT_EQ (p.harness.processor->keyChangeCounter.load(), counter + 1) << "only a change of target counts";
+    EXPECT_EQ (p.harness.processor->getKeyChangeCounter(), counter + 1) << "only a change of target counts";
 }
 
 TEST (MotionRecProcessor, KnobLaneWinsOverHzGlassAndATouchSuspendsBoth)
@@ -580,11 +580,11 @@ TEST (MotionRecProcessor, TargetLaneRoundsHalvesToEvenWithinTheNoteRange)
         engine.setMasterFlags (true, false, false);
         engine.setLaneFlags (Lane::TargetMidi, true, true, false);
         p.fields().targetMidi.store (30);
-        const auto counter = p.harness.processor->keyChangeCounter.load();
+        const auto counter = p.harness.processor->getKeyChangeCounter();
 
         p.run (2);
         EXPECT_EQ (p.fields().targetMidi.load(), c.target) << "played " << c.played;
-        EXPECT_EQ (p.harness.processor->keyChangeCounter.load(), counter + 1) << "played " << c.played;
+        EXPECT_EQ (p.harness.processor->getKeyChangeCounter(), counter + 1) << "played " << c.played;
     }
 }
 
@@ -674,14 +674,13 @@ TEST (MotionRecProcessor, AFixedStandaloneTempoIgnoresTheTempoEstimate)
     for (const auto fixed : { true, false })
     {
         ProcessorHarness harness (1, sampleRate, blockSize, true);
-        harness.processor->standaloneBpm.store (120.0);
-        harness.processor->standaloneBpmFixed.store (fixed);
+        harness.processor->setStandaloneTempo (120.0, fixed);
         harness.run ({ clicks });
 
         if (fixed)
-            EXPECT_EQ (harness.processor->standaloneBpm.load(), 120.0);
+            EXPECT_EQ (harness.processor->getStandaloneBpm(), 120.0);
         else
-            EXPECT_NEAR (harness.processor->standaloneBpm.load(), 100.0, 5.0) << "the estimate no longer follows the input";
+            EXPECT_NEAR (harness.processor->getStandaloneBpm(), 100.0, 5.0) << "the estimate no longer follows the input";
     }
 }
 
@@ -695,7 +694,7 @@ TEST (MotionRecProcessor, StepNeitherAllocatesNorLocksWhileRecordingAndPlayingAl
             harness.processor->setPlayHead (&host);
 
         auto& engine = harness.processor->getMotionRec();
-        auto& fields = harness.processor->fields;
+        auto& fields = ProcessorTestAccess::fields (*harness.processor);
         loadTimelines (engine, [] (Lane lane, int step) {
             const auto wobble = static_cast<float> (step % 7);
             switch (lane)

@@ -27,7 +27,7 @@ namespace
     ProcessorHarness makePitchHarness (int channels = 2, double sampleRate = rate, int block = 512)
     {
         ProcessorHarness harness (channels, sampleRate, block);
-        harness.processor->fields.pitchRatioMode = true;
+        harness.processor->setPitchRatioMode (true);
         harness.processor->setSystemKeyMidi (systemKeyA3);
         harness.prepare();
         return harness;
@@ -66,7 +66,7 @@ TEST (PitchMode, SetToKeyIntervalsLandWithinOneCent)
         const auto expected = 220.0 * std::exp2 (semitones / 12.0);
         const auto measured = fundamentalNear (out[0], expected, seconds (0.8));
         EXPECT_NEAR (cents (measured, expected), 0.0, 1.0) << semitones << " semitones";
-        EXPECT_EQ (harness.processor->getPitchShifter().getUnderrunCount(), 0) << semitones << " semitones";
+        EXPECT_EQ (harness.processor->getEngines().getPitchShifter().getUnderrunCount(), 0) << semitones << " semitones";
     }
 }
 
@@ -93,7 +93,7 @@ TEST (PitchMode, RatioAroundTheSystemKeyFollowsTheShift)
         const auto out = harness.run (harness.replicate (TestSignals::sine (c.toneHz, rate, seconds (1.5))));
         const auto expected = c.toneHz * c.expectedRatio;
         EXPECT_NEAR (cents (fundamentalNear (out[0], expected, seconds (0.6)), expected), 0.0, 1.0) << c.shiftHz << " Hz";
-        EXPECT_NEAR (harness.processor->getPitchShifter().getRatio(), c.expectedRatio, 1.0e-6);
+        EXPECT_NEAR (harness.processor->getEngines().getPitchShifter().getRatio(), c.expectedRatio, 1.0e-6);
     }
 
     // C4 to E4 through Set to Key with cents off: exactly a major third.
@@ -104,7 +104,7 @@ TEST (PitchMode, RatioAroundTheSystemKeyFollowsTheShift)
     const auto c4 = 440.0 * std::exp2 (-9.0 / 12.0);
     const auto out = harness.run (harness.replicate (TestSignals::sine (c4, rate, seconds (1.5))));
     const auto third = std::exp2 (4.0 / 12.0);
-    EXPECT_NEAR (harness.processor->getPitchShifter().getRatio(), third, 2.0e-6);
+    EXPECT_NEAR (harness.processor->getEngines().getPitchShifter().getRatio(), third, 2.0e-6);
     EXPECT_NEAR (cents (fundamentalNear (out[0], c4 * third, seconds (0.6)), c4 * third), 0.0, 1.0);
 }
 
@@ -116,10 +116,10 @@ TEST (PitchMode, ReportsItsLatencyInSamplesAndWholeMilliseconds)
     {
         auto harness = makePitchHarness (2, sampleRate);
         auto& processor = *harness.processor;
-        const auto latency = processor.getPitchShifter().getLatency();
+        const auto latency = processor.getEngines().getPitchShifter().getLatency();
 
         EXPECT_EQ (processor.getLatencySamples(), latency);
-        EXPECT_EQ (processor.getReportedLatency(), latency);
+        EXPECT_EQ (processor.getLatencySamples(), latency);
         const auto ms = processor.getPitchModeLatencyMs();
         EXPECT_EQ (ms, static_cast<int> (std::lround (1000.0 * latency / sampleRate)));
         EXPECT_EQ (makePitchModeLabelText (ms), "Pitchshifters mode (" + juce::String (ms) + "ms latency)");
@@ -127,7 +127,7 @@ TEST (PitchMode, ReportsItsLatencyInSamplesAndWholeMilliseconds)
 
     // In Bode mode the setting still shows what the pitch mode would cost.
     ProcessorHarness bode (2, rate, 512);
-    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getBodeShifter().getLatency());
+    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getEngines().getBodeShifter().getLatency());
     EXPECT_GT (bode.processor->getPitchModeLatencyMs(), 100);
     EXPECT_EQ (makePitchModeLabelText (255), "Pitchshifters mode (255ms latency)");
 }
@@ -163,7 +163,7 @@ TEST_P (PitchModeSwitch, MidBlockSwitchIsClickFreeAndSilencesTheSwap)
     const auto toPitch = GetParam();
     const int block = 512;
     ProcessorHarness harness (2, rate, block);
-    harness.processor->fields.pitchRatioMode = ! toPitch;
+    harness.processor->setPitchRatioMode (! toPitch);
     harness.processor->setSystemKeyMidi (systemKeyA3);
     harness.processor->setTargetMidiNote (systemKeyA3 + 7, false);
     harness.prepare();
@@ -176,14 +176,14 @@ TEST_P (PitchModeSwitch, MidBlockSwitchIsClickFreeAndSilencesTheSwap)
     const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
     {
         if (start <= toggleAt && toggleAt < start + block)
-            harness.processor->fields.pitchRatioMode = toPitch;
+            harness.processor->setPitchRatioMode (toPitch);
         if (swapBlockStart < 0 && harness.processor->isPitchEngineActive() == toPitch)
             swapBlockStart = start - block; // the previous block swapped
     })[0];
 
     ASSERT_EQ (harness.processor->isPitchEngineActive(), toPitch);
-    EXPECT_EQ (harness.processor->getReportedLatency(), toPitch ? harness.processor->getPitchShifter().getLatency()
-                                                                : harness.processor->getBodeShifter().getLatency());
+    EXPECT_EQ (harness.processor->getLatencySamples(), toPitch ? harness.processor->getEngines().getPitchShifter().getLatency()
+                                                                : harness.processor->getEngines().getBodeShifter().getLatency());
 
     // The swap sample: the fade starts with the block of the request and
     // reaches zero 55 ms later; from there to the end of its block, silence.
@@ -217,8 +217,8 @@ TEST (PitchMode, LoadingAStateDocumentSwitchesEnginesAtOnce)
 
     bode.processor->setStateInformation (pitchState.getData(), static_cast<int> (pitchState.getSize()));
     EXPECT_TRUE (bode.processor->isPitchEngineActive());
-    EXPECT_EQ (bode.processor->getModeSwitchState(), 0);
-    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getPitchShifter().getLatency());
+    EXPECT_EQ (bode.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
+    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getEngines().getPitchShifter().getLatency());
 
     // No fade: the next block already renders with the pitch engine (its
     // priming is silent, where a fade from Bode would still sound).
@@ -227,7 +227,7 @@ TEST (PitchMode, LoadingAStateDocumentSwitchesEnginesAtOnce)
 
     bode.processor->setStateInformation (bodeState.getData(), static_cast<int> (bodeState.getSize()));
     EXPECT_FALSE (bode.processor->isPitchEngineActive());
-    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getBodeShifter().getLatency());
+    EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getEngines().getBodeShifter().getLatency());
 }
 
 TEST (PitchMode, AStateLoadThatReturnsToPitchModeLeaksNoOldPassage)
@@ -240,7 +240,7 @@ TEST (PitchMode, AStateLoadThatReturnsToPitchModeLeaksNoOldPassage)
     // Play a tone in Pitchshifters mode, load a Bode-mode state mid-stream,
     // play on, then load the Pitchshifters state again.
     harness.run (harness.replicate (keyTone (seconds (1.0))));
-    processor.fields.pitchRatioMode = false;
+    processor.setPitchRatioMode (false);
     juce::MemoryBlock bodeState;
     processor.getStateInformation (bodeState);
     processor.setStateInformation (bodeState.getData(), static_cast<int> (bodeState.getSize()));

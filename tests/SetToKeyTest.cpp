@@ -1,6 +1,7 @@
 #include "processing/ParameterLayout.h"
 #include "support/DetectionFixtures.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ namespace
     protected:
         ProcessorHarness harness { 2 };
         TonvekAudioProcessor& p = *harness.processor;
-        tonvek::ProcessorFields& f = p.fields;
+        tonvek::ProcessorFields& f = ProcessorTestAccess::fields (p);
 
         float knob() const { return p.getFreqShiftValue(); }
         float effective() const { return p.getEffectiveShiftHz(); }
-        int counter() const { return p.keyChangeCounter.load(); }
+        int counter() const { return p.getKeyChangeCounter(); }
 
         juce::AudioProcessorParameter& param (const char* id) { return *p.getParameterTree().getParameter (id); }
 
@@ -411,9 +412,9 @@ TEST (SetToKeyCounter, CountsChangesMadeOutsideTheEditorHandlers)
         ProcessorHarness harness { 2 };
         auto& p = *harness.processor;
         c.setup (p);
-        const auto before = p.keyChangeCounter.load();
+        const auto before = p.getKeyChangeCounter();
         c.action (p);
-        EXPECT_EQ (p.keyChangeCounter.load() - before, c.increments);
+        EXPECT_EQ (p.getKeyChangeCounter() - before, c.increments);
     }
 }
 
@@ -548,7 +549,7 @@ TEST_F (SetToKey, MidiNoteOnsBecomeTargets)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "mode " << c.rangeMode << " target " << c.startTarget << " samples " << c.numSamples);
-        f.midiNoteRangeMode = c.rangeMode;
+        f.midiNoteRangeMode = static_cast<tonvek::MidiNoteRange> (c.rangeMode);
         p.setTargetMidiNote (c.startTarget, false);
         const auto before = counter();
 
@@ -562,7 +563,7 @@ TEST_F (SetToKey, MidiNoteOnsBecomeTargets)
 TEST_F (SetToKey, MidiNotesInCustomModeStepFromTheCentre)
 {
     customAt (69, -200.0f, 200.0f);
-    f.midiNoteRangeMode = 1;
+    f.midiNoteRangeMode = tonvek::MidiNoteRange::fullRange;
     playBlock (p, { { 81, 100 } });
     EXPECT_EQ (f.targetMidi.load(), 81);
     EXPECT_EQ (f.customCentreMidi.load(), 69); // MIDI does not recentre

@@ -97,7 +97,7 @@ TEST (StandaloneApp, RestoresTheStoredStateAndSavesItBack)
         ProcessorHarness source (2);
         source.processor->setSystemKeyMidi (57);
         source.processor->setTargetMidiNote (64, false);
-        source.processor->fields.showDetectCents = false;
+        source.processor->setShowDetectCents (false);
         juce::MemoryBlock blob;
         source.processor->getStateInformation (blob);
 
@@ -110,9 +110,9 @@ TEST (StandaloneApp, RestoresTheStoredStateAndSavesItBack)
 
     const auto restored = loadFilterState (home.openSettings()->getValue ("filterState"));
     ASSERT_NE (restored, nullptr);
-    EXPECT_EQ (restored->processor->fields.detectedMidi.load(), 57);
-    EXPECT_EQ (restored->processor->fields.targetMidi.load(), 64);
-    EXPECT_FALSE (restored->processor->fields.showDetectCents.load());
+    EXPECT_EQ (restored->processor->getFields().detectedMidi.load(), 57);
+    EXPECT_EQ (restored->processor->getFields().targetMidi.load(), 64);
+    EXPECT_FALSE (restored->processor->getFields().showDetectCents.load());
     EXPECT_NEAR (restored->processor->getFreqShiftValue(), 329.628f - 220.0f, 0.01f);
 }
 
@@ -129,7 +129,7 @@ TEST (StandaloneApp, StartsFromDefaultsWithoutAStoredState)
 
     const auto restored = loadFilterState (home.openSettings()->getValue ("filterState"));
     ASSERT_NE (restored, nullptr);
-    EXPECT_EQ (restored->processor->fields.targetMidi.load(), 60);
+    EXPECT_EQ (restored->processor->getFields().targetMidi.load(), 60);
     EXPECT_EQ (restored->processor->getFreqShiftValue(), 0.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "processing/ParameterLayout.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ namespace
             { "detectedCents", f.detectedCents.load() },
             { "detectedCentsValid", f.detectedCentsValid.load() },
             { "showConfidenceKeys", f.showConfidenceKeys.load() },
-            { "midiNoteRangeMode", f.midiNoteRangeMode.load() },
+            { "midiNoteRangeMode", static_cast<int> (f.midiNoteRangeMode.load()) },
             { "keyFromBass", f.keyFromBass.load() },
-            { "detectMaterialMode", f.detectMaterialMode.load() },
-            { "detectBandMode", f.detectBandMode.load() },
+            { "detectMaterialMode", static_cast<int> (f.detectMaterialMode.load()) },
+            { "detectBandMode", static_cast<int> (f.detectBandMode.load()) },
             { "customMinHz", f.customMinHz.load() },
             { "customMaxHz", f.customMaxHz.load() },
             { "originalFineNegHz", f.originalFineNegHz.load() },
@@ -51,7 +52,7 @@ namespace
             { "customNegCurveAmount", f.customNegCurveAmount.load() },
             { "customPosCurveAmount", f.customPosCurveAmount.load() },
             { "pitchRatioMode", f.pitchRatioMode.load() },
-            { "detectLengthKind", f.detectLengthKind.load() },
+            { "detectLengthKind", static_cast<int> (f.detectLengthKind.load()) },
             { "detectBars", f.detectBars.load() },
             { "detectBeats", f.detectBeats.load() },
             { "detectCustomHours", f.detectCustomHours.load() },
@@ -90,10 +91,10 @@ namespace
         f.detectedCents = 12.5f;
         f.detectedCentsValid = true;
         f.showConfidenceKeys = false;
-        f.midiNoteRangeMode = 1;
+        f.midiNoteRangeMode = tonvek::MidiNoteRange::fullRange;
         f.keyFromBass = false;
-        f.detectMaterialMode = 2;
-        f.detectBandMode = 0;
+        f.detectMaterialMode = TonvekKeyDetect::MaterialMode::mixLoop;
+        f.detectBandMode = TonvekKeyDetect::DetectBand::full;
         f.customMinHz = -321.3f;
         f.customMaxHz = 987.25f;
         f.originalFineNegHz = 120.7f;
@@ -107,7 +108,7 @@ namespace
         f.customNegCurveAmount = -0.75f;
         f.customPosCurveAmount = 0.3f;
         f.pitchRatioMode = true;
-        f.detectLengthKind = 3;
+        f.detectLengthKind = TonvekKeyDetect::LengthKind::automatic;
         f.detectBars = 16;
         f.detectBeats = 3;
         f.detectCustomHours = 1;
@@ -184,7 +185,7 @@ TEST (StateDocument, BlobIsOneLineOfXmlBehindMagicAndLength)
     EXPECT_EQ (xml->getTagName(), juce::String ("PARAMS"));
 
     // Exactly the field attributes, in document order.
-    const auto expected = fieldValues (harness.processor->fields);
+    const auto expected = fieldValues (harness.processor->getFields());
     ASSERT_EQ (xml->getNumAttributes(), static_cast<int> (expected.size()));
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         EXPECT_EQ (xml->getAttributeName (i).toStdString(), expected[static_cast<size_t> (i)].first);
@@ -201,17 +202,17 @@ TEST (StateDocument, BlobIsOneLineOfXmlBehindMagicAndLength)
 TEST (StateDocument, EveryFieldAndParameterSurvivesSaveAndLoad)
 {
     ProcessorHarness source { 2 };
-    moveEveryField (source.processor->fields);
+    moveEveryField (ProcessorTestAccess::fields (*source.processor));
     source.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId)->setValueNotifyingHost (0.61234f);
     const auto knob = source.processor->getFreqShiftValue();
     const auto blob = save (*source.processor);
 
     ProcessorHarness restored { 2 };
-    ASSERT_NE (fieldValues (restored.processor->fields), fieldValues (source.processor->fields));
+    ASSERT_NE (fieldValues (restored.processor->getFields()), fieldValues (source.processor->getFields()));
     load (*restored.processor, blob);
 
-    const auto expected = fieldValues (source.processor->fields);
-    const auto actual = fieldValues (restored.processor->fields);
+    const auto expected = fieldValues (source.processor->getFields());
+    const auto actual = fieldValues (restored.processor->getFields());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (actual[i].second, expected[i].second) << expected[i].first;
     EXPECT_EQ (restored.processor->getFreqShiftValue(), knob);
@@ -288,7 +289,7 @@ TEST (StateDocument, LoadAppliesTheClampsAndFallbacks)
         SCOPED_TRACE (testing::Message() << c.attributes.front().first << "=" << c.attributes.front().second << " -> " << c.field);
         ProcessorHarness harness { 2 };
         load (*harness.processor, documentWith (c.attributes));
-        EXPECT_EQ (fieldValue (harness.processor->fields, c.field), c.expected);
+        EXPECT_EQ (fieldValue (harness.processor->getFields(), c.field), c.expected);
     }
 }
 
@@ -296,12 +297,12 @@ TEST (StateDocument, AbsentAttributesKeepTheCurrentValues)
 {
     ProcessorHarness harness { 2 };
     auto& p = *harness.processor;
-    moveEveryField (p.fields);
+    moveEveryField (ProcessorTestAccess::fields (p));
     p.setShiftHz (77.0f);
-    const auto before = fieldValues (p.fields);
+    const auto before = fieldValues (p.getFields());
 
     load (p, documentWith ({}));
-    EXPECT_EQ (fieldValues (p.fields), before);
+    EXPECT_EQ (fieldValues (p.getFields()), before);
     EXPECT_NEAR (p.getFreqShiftValue(), 77.0f, 2e-3f);
 
     // Any root name is accepted; targetMidi alone also recentres the Custom centre.
@@ -310,7 +311,7 @@ TEST (StateDocument, AbsentAttributesKeepTheCurrentValues)
     for (auto& [name, value] : expected)
         if (name == "targetMidi" || name == "customCentreMidi")
             value = 70;
-    EXPECT_EQ (fieldValues (p.fields), expected);
+    EXPECT_EQ (fieldValues (p.getFields()), expected);
     EXPECT_NEAR (p.getFreqShiftValue(), 77.0f, 2e-3f);
 }
 
@@ -323,7 +324,7 @@ TEST (StateDocument, MalformedBlobsChangeNothing)
 
     // What the broken blobs are made from: a different, complete state.
     ProcessorHarness other { 2 };
-    moveEveryField (other.processor->fields);
+    moveEveryField (ProcessorTestAccess::fields (*other.processor));
     other.processor->setShiftHz (250.0f);
     const auto good = save (*other.processor);
     const auto goodText = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, static_cast<int> (good.getSize() - 9));
@@ -401,43 +402,43 @@ TEST (StateDocument, ARaisedStepParameterInTheDocumentIsNotAStep)
     ProcessorHarness harness { 2 };
     auto& p = *harness.processor;
     p.setTargetMidiNote (64, false);
-    const auto counter = p.keyChangeCounter.load();
+    const auto counter = p.getKeyChangeCounter();
 
     load (p, blobOf ("<PARAMS targetMidi=\"64\"><PARAM id=\"keyStepUp\" value=\"1\"/></PARAMS>"));
     p.handleUpdateNowIfNeeded();
 
-    EXPECT_EQ (p.fields.targetMidi.load(), 64);
-    EXPECT_EQ (p.keyChangeCounter.load(), counter);
+    EXPECT_EQ (p.getFields().targetMidi.load(), 64);
+    EXPECT_EQ (p.getKeyChangeCounter(), counter);
     EXPECT_EQ (p.getParameterTree().getParameter (tonvek::Parameters::keyStepUpId)->getValue(), 0.0f);
 
     // Host pulses still step afterwards.
     p.getParameterTree().getParameter (tonvek::Parameters::keyStepUpId)->setValueNotifyingHost (1.0f);
     p.handleUpdateNowIfNeeded();
-    EXPECT_EQ (p.fields.targetMidi.load(), 65);
+    EXPECT_EQ (p.getFields().targetMidi.load(), 65);
 }
 
 TEST (StateDocument, PitchRatioModeSwitchesTheEngineAtOnceAndReportsItsLatency)
 {
     ProcessorHarness harness { 2 };
     auto& p = *harness.processor;
-    const auto bodeLatency = p.getBodeShifter().getLatency();
-    const auto pitchLatency = p.getPitchShifter().getLatency();
+    const auto bodeLatency = p.getEngines().getBodeShifter().getLatency();
+    const auto pitchLatency = p.getEngines().getPitchShifter().getLatency();
     ASSERT_NE (bodeLatency, pitchLatency);
     ASSERT_FALSE (p.isPitchEngineActive());
 
     load (p, documentWith ({ { "pitchRatioMode", "1" } }));
     EXPECT_TRUE (p.isPitchEngineActive());
-    EXPECT_EQ (p.getModeSwitchState(), 0);
+    EXPECT_EQ (p.getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
     EXPECT_EQ (p.getLatencySamples(), pitchLatency);
-    EXPECT_EQ (p.getReportedLatency(), pitchLatency);
+    EXPECT_EQ (p.getLatencySamples(), pitchLatency);
 
     // In the middle of a fade the load still switches at once.
-    p.fields.pitchRatioMode = false;
+    p.setPitchRatioMode (false);
     harness.run (harness.replicate (std::vector<float> (256, 0.0f)), 256);
-    ASSERT_EQ (p.getModeSwitchState(), 1);
+    ASSERT_EQ (p.getEngineSwitchState(), tonvek::EngineSwitch::State::fadingOut);
     load (p, documentWith ({ { "pitchRatioMode", "0" } }));
     EXPECT_FALSE (p.isPitchEngineActive());
-    EXPECT_EQ (p.getModeSwitchState(), 0);
+    EXPECT_EQ (p.getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
     EXPECT_EQ (p.getLatencySamples(), bodeLatency);
-    EXPECT_EQ (p.getReportedLatency(), bodeLatency);
+    EXPECT_EQ (p.getLatencySamples(), bodeLatency);
 }

@@ -26,12 +26,12 @@ namespace
     {
         auto& p = *harness.processor;
         TempoTrace trace;
-        trace.first = p.standaloneBpm.load();
+        trace.first = p.getStandaloneBpm();
         int blocks = 0;
         const auto check = [&]
         {
-            const auto bpm = p.standaloneBpm.load();
-            EXPECT_EQ (bpm, p.displayBpm.load());
+            const auto bpm = p.getStandaloneBpm();
+            EXPECT_EQ (bpm, p.getDisplayBpm());
             trace.lowest = std::min (trace.lowest, bpm);
             trace.highest = std::max (trace.highest, bpm);
             if (trace.blocksBeforeFirstChange < 0 && bpm != trace.first)
@@ -40,7 +40,7 @@ namespace
         };
         harness.run (harness.replicate (mono), blockSize, [&] (int start, juce::MidiBuffer&) { if (start > 0) check(); });
         check();
-        trace.last = p.standaloneBpm.load();
+        trace.last = p.getStandaloneBpm();
         return trace;
     }
 
@@ -92,8 +92,7 @@ TEST (TempoEstimate, FollowsOtherTempos)
     {
         SCOPED_TRACE (c.clicksPerSecond);
         ProcessorHarness harness (1, sampleRate, 512, true);
-        harness.processor->standaloneBpm.store (100.0);
-        harness.processor->displayBpm.store (100.0);
+        harness.processor->setStandaloneTempo (100.0, false);
         const auto trace = runAndTrace (harness, beats (c.clicksPerSecond, 12.0));
         EXPECT_NEAR (trace.last, c.expectedBpm, 3.0);
     }
@@ -125,8 +124,7 @@ TEST (TempoEstimate, NeverLeavesItsRange)
         {
             SCOPED_TRACE (::testing::Message() << c.name << " from " << startBpm);
             ProcessorHarness harness (2, sampleRate, 256, true);
-            harness.processor->standaloneBpm.store (startBpm);
-            harness.processor->displayBpm.store (startBpm);
+            harness.processor->setStandaloneTempo (startBpm, false);
             const auto trace = runAndTrace (harness, c.input, 256);
             EXPECT_GE (trace.lowest, 72.0);
             EXPECT_LE (trace.highest, 180.0);
@@ -139,18 +137,18 @@ TEST (TempoEstimate, HostedBuildsNeverChangeTheTempo)
     const auto trace = runAndTrace (harness, beats (2.5, 8.0));
     EXPECT_EQ (trace.lowest, 120.0);
     EXPECT_EQ (trace.highest, 120.0);
-    EXPECT_EQ (harness.processor->displayBpm.load(), 120.0);
+    EXPECT_EQ (harness.processor->getDisplayBpm(), 120.0);
 }
 
 TEST (TempoEstimate, PrepareClearsTheHistoryButKeepsTheTempo)
 {
     ProcessorHarness harness (2, sampleRate, 512, true);
     runAndTrace (harness, beats (2.5, 8.0));
-    const auto found = harness.processor->standaloneBpm.load();
+    const auto found = harness.processor->getStandaloneBpm();
     ASSERT_NEAR (found, 150.0, 3.0);
 
     harness.prepare();
-    EXPECT_EQ (harness.processor->standaloneBpm.load(), found);
+    EXPECT_EQ (harness.processor->getStandaloneBpm(), found);
 
     // At 2 Hz now: again nothing for 160 blocks, then it moves towards 120.
     const auto trace = runAndTrace (harness, beats (2.0, 10.0));

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 #include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@ namespace
     struct Snapshot
     {
         explicit Snapshot (TonvekAudioProcessor& p)
-            : targetMidi (p.fields.targetMidi.load()), detectedMidi (p.fields.detectedMidi.load()),
-              detectedCents (p.fields.detectedCents.load()), detectedCentsValid (p.fields.detectedCentsValid.load()),
-              base (p.fields.customBaseShiftHz.load()), centre (p.fields.customCentreMidi.load()),
-              knob (p.getFreqShiftValue()), counter (p.keyChangeCounter.load()), hold (hzGlassHold (p))
+            : targetMidi (p.getFields().targetMidi.load()), detectedMidi (p.getFields().detectedMidi.load()),
+              detectedCents (p.getFields().detectedCents.load()), detectedCentsValid (p.getFields().detectedCentsValid.load()),
+              base (p.getFields().customBaseShiftHz.load()), centre (p.getFields().customCentreMidi.load()),
+              knob (p.getFreqShiftValue()), counter (p.getKeyChangeCounter()), hold (hzGlassHold (p))
         {
         }
 
@@ -72,17 +73,18 @@ TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
         SCOPED_TRACE (testing::Message() << "'" << c.text << "' custom " << c.custom);
         ProcessorHarness harness { 2 };
         auto& p = *harness.processor;
-        p.fields.setToKeyCentsEnabled = false;
+        p.setSetToKeyCentsEnabled (false);
         p.setSystemKeyMidi (69);
         p.setTargetMidiNote (69, true);
-        p.fields.customMinHz = c.lo;
-        p.fields.customMaxHz = c.hi;
+        // Playback can leave the range anywhere within +-5000 Hz, even above 0.
+        ProcessorTestAccess::fields (p).customMinHz = c.lo;
+        ProcessorTestAccess::fields (p).customMaxHz = c.hi;
         p.setCustomKnobMode (c.custom);
-        const auto counter = p.keyChangeCounter.load();
+        const auto counter = p.getKeyChangeCounter();
 
         const auto update = tonvek::TypedInput::applyTypedInput (p, c.text);
 
-        EXPECT_EQ (p.fields.targetMidi.load(), c.target);
+        EXPECT_EQ (p.getFields().targetMidi.load(), c.target);
         EXPECT_NEAR (p.getFreqShiftValue(), c.knob, knobTolerance);
         EXPECT_EQ (update.setToKeyPickerId, c.pickerId);
         EXPECT_EQ (update.refreshSystemKeyPicker, c.pickerId > 0);
@@ -90,7 +92,7 @@ TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
         EXPECT_TRUE (update.refreshKnob);
         EXPECT_FLOAT_EQ (update.knobHz, p.getFreqShiftValue());
         EXPECT_EQ (hzGlassHold (p), c.holdsHzGlass ? 48 : 0);
-        EXPECT_EQ (p.keyChangeCounter.load(), counter); // the editor re-syncs at once
+        EXPECT_EQ (p.getKeyChangeCounter(), counter); // the editor re-syncs at once
     }
 }
 
@@ -98,18 +100,18 @@ TEST (TypedInput, TypedNoteRecentresTheCustomRange)
 {
     ProcessorHarness harness { 2 };
     auto& p = *harness.processor;
-    p.fields.setToKeyCentsEnabled = false;
+    p.setSetToKeyCentsEnabled (false);
     p.setSystemKeyMidi (69);
-    p.fields.customMinHz = -200.0f;
-    p.fields.customMaxHz = 200.0f;
+    p.setCustomMinHz (-200.0f);
+    p.setCustomMaxHz (200.0f);
     p.setCustomKnobMode (true);
     p.setShiftHz (150.0f);
 
     const auto update = tonvek::TypedInput::applyTypedInput (p, " Eb5 ");
-    EXPECT_EQ (p.fields.targetMidi.load(), 75);
+    EXPECT_EQ (p.getFields().targetMidi.load(), 75);
     EXPECT_EQ (update.setToKeyPickerId, 75 + 13);
-    EXPECT_EQ (p.fields.customCentreMidi.load(), 75);
-    EXPECT_NEAR (p.fields.customBaseShiftHz.load(), 622.254f - 440.0f, 0.01f);
+    EXPECT_EQ (p.getFields().customCentreMidi.load(), 75);
+    EXPECT_NEAR (p.getFields().customBaseShiftHz.load(), 622.254f - 440.0f, 0.01f);
     EXPECT_NEAR (p.getFreqShiftValue(), 0.0f, knobTolerance);
     EXPECT_FLOAT_EQ (update.knobHz, p.getFreqShiftValue());
 }
@@ -135,16 +137,16 @@ TEST (TypedInput, SystemKeyTextSetsTheKeyAndKeepsItsCents)
 {
     ProcessorHarness harness { 2 };
     auto& p = *harness.processor;
-    p.fields.setToKeyCentsEnabled = false;
+    p.setSetToKeyCentsEnabled (false);
     p.setTargetMidiNote (81, false);
     p.setDetectedCentsValue (-12.0f);
 
     const auto update = tonvek::TypedInput::applyDetectedKeyText (p, "a4");
-    EXPECT_EQ (p.fields.detectedMidi.load(), 69);
-    EXPECT_FLOAT_EQ (p.fields.detectedHz.load(), 440.0f);
-    EXPECT_FLOAT_EQ (p.fields.detectedCents.load(), -12.0f);
-    EXPECT_TRUE (p.fields.detectedCentsValid.load());
-    EXPECT_EQ (p.fields.targetMidi.load(), 81);
+    EXPECT_EQ (p.getFields().detectedMidi.load(), 69);
+    EXPECT_FLOAT_EQ (p.getFields().detectedHz.load(), 440.0f);
+    EXPECT_FLOAT_EQ (p.getFields().detectedCents.load(), -12.0f);
+    EXPECT_TRUE (p.getFields().detectedCentsValid.load());
+    EXPECT_EQ (p.getFields().targetMidi.load(), 81);
     EXPECT_NEAR (p.getFreqShiftValue(), 440.0f, knobTolerance);
 
     EXPECT_TRUE (update.clearConfidenceCandidates);

@@ -1,29 +1,56 @@
 #include "processing/PluginProcessor.h"
 
-#include "processing/ParameterLayout.h"
+#include "core/Ranges.h"
 #include "core/ShiftMath.h"
+#include "detection/DetectionLength.h"
+#include "processing/InputGuard.h"
+#include "processing/ParameterLayout.h"
+#include "processing/StateDocument.h"
+#include "targeting/NoteUtils.h"
+
+using namespace tonvek;
+using Lane = TonvekAutomationLane;
+
+namespace
+{
+    /** How often the processor hands audio-thread changes to the host. */
+    constexpr int dispatchIntervalMs = 10;
+
+    inline int floorDiv12 (int t) noexcept
+    {
+        return t >= 0 ? t / 12 : -((-t + 11) / 12);
+    }
+
+    float limitedOrNothing (float value, float lo, float hi, bool& valid) noexcept
+    {
+        valid = ! std::isnan (value);
+        return valid ? juce::jlimit (lo, hi, value) : 0.0f;
+    }
+} // namespace
 
 TonvekAudioProcessor::TonvekAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, tonvek::Parameters::stateType, tonvek::Parameters::createLayout())
+      parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout())
 {
-    freqShiftParam = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (tonvek::Parameters::freqShiftId));
-    keyStepUpParam = parameters.getParameter (tonvek::Parameters::keyStepUpId);
-    keyStepDownParam = parameters.getParameter (tonvek::Parameters::keyStepDownId);
-    pitchDetector.setCancelFlag (&detectionCancel);
+    shift.attach (dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (Parameters::freqShiftId)));
+    keyStepUpParam = parameters.getParameter (Parameters::keyStepUpId);
+    keyStepDownParam = parameters.getParameter (Parameters::keyStepDownId);
 
-    parameters.addParameterListener (tonvek::Parameters::keyStepUpId, this);
-    parameters.addParameterListener (tonvek::Parameters::keyStepDownId, this);
+    parameters.addParameterListener (Parameters::keyStepUpId, this);
+    parameters.addParameterListener (Parameters::keyStepDownId, this);
+
+    startTimer (dispatchIntervalMs);
 }
 
 TonvekAudioProcessor::~TonvekAudioProcessor()
 {
-    parameters.removeParameterListener (tonvek::Parameters::keyStepUpId, this);
-    parameters.removeParameterListener (tonvek::Parameters::keyStepDownId, this);
+    stopTimer();
+    parameters.removeParameterListener (Parameters::keyStepUpId, this);
+    parameters.removeParameterListener (Parameters::keyStepDownId, this);
     cancelPendingUpdate();
-    stopDetectionWorker();
+    detection.abandon();
 }
 
 juce::AudioProcessorEditor* TonvekAudioProcessor::createEditor()
@@ -40,123 +67,292 @@ bool TonvekAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == out;
 }
 
+//==============================================================================
 void TonvekAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate.store (sampleRate);
-    const auto sr = std::max (sampleRate, 1.0);
-    const auto channels = std::max (getTotalNumOutputChannels(), 1);
 
-    bodeShifter.setTargetShift (getEffectiveShiftHz());
-    bodeShifter.prepare (sr, channels);
-
-    pitchShifter.prepare (sampleRate, std::max (samplesPerBlock, 64), channels);
-    pitchShifter.reset();
+    engines.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels(), fields.pitchRatioMode.load(), getEffectiveShiftHz());
+    publishLatency();
 
     pitchDetector.getRecent().prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
 
-    dryPath.prepare (channels, juce::roundToInt (0.35 * sampleRate) + 4096, samplesPerBlock);
-    bypassSmoothing = static_cast<float> (tonvek::ShiftMath::onePoleCoefficient (0.045, sr));
-    bypassMix.store (0.0f);
-    enginesIdle = false;
-    engineRefillSamples = 0;
-
-    activateRequestedEngineAtOnce();
-
     if (isStandalone())
-        resetTempoEstimator();
+        tempoEstimator.reset();
 }
 
 void TonvekAudioProcessor::releaseResources()
 {
-    stopDetectionWorker();
-}
-
-void TonvekAudioProcessor::stopDetectionWorker()
-{
-    if (! keyDetectThread.isThreadRunning())
-        return;
-
-    // The cancel flag cuts a long analysis short, so the worker ends well
-    // within the timeout instead of being killed in the middle of it.
-    keyDetectThread.signalThreadShouldExit();
-    detectionCancel.store (true);
-    keyDetectThread.stopThread (1000);
-    detectionCancel.store (false);
+    // A device restart or a host suspend is not the end of a run: what was
+    // heard is analysed and published.
+    detection.finishForRelease();
 }
 
 //==============================================================================
-int TonvekAudioProcessor::getActiveEngineLatency() const
+// The block pipeline, on the audio thread
+
+void TonvekAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    return pitchEngineActive.load() ? pitchShifter.getLatency() : bodeShifter.getLatency();
+    juce::ScopedNoDenormals noDenormals;
+
+    applyMidiNoteTargets (midi);
+
+    if (buffer.getNumSamples() > 0)
+        runMotionRecStep (buffer.getNumSamples());
+
+    processAudio (buffer, false);
 }
 
-int TonvekAudioProcessor::getRequestedEngineLatency() const
+void TonvekAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    return fields.pitchRatioMode.load() ? pitchShifter.getLatency() : bodeShifter.getLatency();
+    juce::ScopedNoDenormals noDenormals;
+    midi.clear();
+    processAudio (buffer, true);
 }
 
-int TonvekAudioProcessor::getPitchModeLatencyMs() const
+void TonvekAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples < 1 || numChannels < 1)
+        return;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (! InputGuard::allWithin (buffer.getReadPointer (ch), numSamples, InputGuard::maxInputMagnitude))
+            InputGuard::repair (buffer.getWritePointer (ch), numSamples);
+
+    pitchDetector.getRecent().write (buffer.getReadPointer (0), numSamples);
+
+    if (isStandalone())
+        updateStandaloneTempo (buffer);
+
+    engines.process (buffer, bypassed, fields.pitchRatioMode.load(), getEffectiveShiftHz(), getSystemKeyFrequencyForPitch());
+}
+
+void TonvekAudioProcessor::applyMidiNoteTargets (juce::MidiBuffer& midi)
+{
+    int lastNote = -1;
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn (false))
+            lastNote = message.getNoteNumber();
+    }
+    midi.clear();
+
+    if (lastNote < 0)
+        return;
+
+    auto note = lastNote;
+    if (fields.midiNoteRangeMode.load() == MidiNoteRange::targetOctave)
+        note = 12 * floorDiv12 (fields.targetMidi.load()) + (lastNote % 12);
+
+    applyTarget (note, false, Writer::audioThread);
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::runMotionRecStep (int numSamples)
+{
+    TonvekMotionRecEngine::StepContext context;
+    context.numSamples = numSamples;
+    context.live.shiftHz = getFreqShiftValue();
+    context.live.customNegCurveAmount = fields.customNegCurveAmount.load();
+    context.live.customMinHz = fields.customMinHz.load();
+    context.live.customMaxHz = fields.customMaxHz.load();
+    context.live.customPosCurveAmount = fields.customPosCurveAmount.load();
+    context.live.originalFineNegHz = fields.originalFineNegHz.load();
+    context.live.originalFinePosHz = fields.originalFinePosHz.load();
+    context.live.targetMidi = static_cast<float> (fields.targetMidi.load());
+
+    // Transport: host position and tempo when there is a host that gives them.
+    double hostPpq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    std::optional<double> hostBpm;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            if (const auto ppq = position->getPpqPosition())
+            {
+                hostPpq = *ppq;
+                context.hostHasPosition = true;
+            }
+            if (const auto loop = position->getLoopPoints())
+            {
+                loopStart = loop->ppqStart;
+                loopEnd = loop->ppqEnd;
+            }
+            if (const auto bpm = position->getBpm(); bpm && *bpm > 1.0)
+                hostBpm = *bpm;
+        }
+    }
+
+    // The play head is only valid here; detection lengths read the tempo from this copy.
+    lastHostBpm.store (hostBpm ? *hostBpm : 0.0);
+
+    context.bpm = getDetectionTempo();
+    context.hosted = ! isStandalone();
+    context.sampleRate = currentSampleRate.load();
+
+    auto& engine = motionRec;
+    if (! engine.masterPower.load())
+    {
+        engine.hasLastHostPpq.store (false);
+        return;
+    }
+
+    if (context.hosted)
+    {
+        if (! context.hostHasPosition)
+            return;
+
+        context.ppq = hostPpq;
+        context.previousPpq = engine.hasLastHostPpq.load() ? engine.lastHostPpq.load() : hostPpq;
+        engine.lastHostPpq.store (hostPpq);
+        engine.hasLastHostPpq.store (true);
+
+        auto loopLength = engine.loopLengthPpq.load();
+        if (loopEnd > loopStart)
+            loopLength = std::max (loopLength, loopEnd - loopStart);
+        engine.loopLengthPpq.store (juce::jlimit (1.0, 1024.0, loopLength));
+    }
+    else
+    {
+        const auto sampleRate = context.sampleRate;
+        const auto bpm = std::max (context.bpm, 20.0);
+        const auto loopBeats = engine.loopUsesCustomTime.load()
+                                   ? std::max (std::max (engine.customLoopMinutes.load(), 0.01) * bpm, 4.0)
+                                   : TonvekMotionRecEngine::kBarPresets[static_cast<size_t> (juce::jlimit (0, 8, engine.loopBarsIndex.load()))] * 4.0;
+        auto position = engine.internalPpq.load();
+
+        if (sampleRate > 0.0)
+        {
+            position += numSamples * bpm / (60.0 * sampleRate);
+            while (loopBeats > 0.0 && position >= loopBeats)
+                position -= loopBeats;
+            position = std::max (position, 0.0);
+            engine.internalPpq.store (position);
+            engine.loopLengthPpq.store (juce::jlimit (4.0, 1024.0, loopBeats));
+        }
+
+        context.ppq = position;
+        context.previousPpq = position - numSamples * bpm / (60.0 * std::max (sampleRate, 1.0));
+        if (context.previousPpq < 0.0)
+            context.previousPpq += loopBeats;
+    }
+
+    applyMotionRecPlayback (engine.processBlock (context));
+}
+
+void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::BlockOutput& output)
+{
+    if (! output.active)
+        return;
+
+    const auto& engine = motionRec;
+
+    const auto writeField = [&] (Lane lane, std::atomic<float>& field)
+    {
+        if (output.isValid (lane) && ! engine.isLaneTouched (lane))
+            field.store (TonvekMotionRecEngine::clampForPlayback (lane, output.value (lane)));
+    };
+
+    writeField (Lane::NegCurveAmount, fields.customNegCurveAmount);
+    writeField (Lane::CustomMinHz, fields.customMinHz);
+    writeField (Lane::CustomMaxHz, fields.customMaxHz);
+    writeField (Lane::PosCurveAmount, fields.customPosCurveAmount);
+    writeField (Lane::OriginalFineNegHz, fields.originalFineNegHz);
+    writeField (Lane::OriginalFinePosHz, fields.originalFinePosHz);
+
+    // A played target is heard, as a MIDI note would be: Set to Key again.
+    if (output.isValid (Lane::TargetMidi) && ! engine.isLaneTouched (Lane::TargetMidi))
+    {
+        const auto note = TonvekMotionRecEngine::targetNoteForPlayback (output.value (Lane::TargetMidi));
+        if (fields.targetMidi.load() != note)
+        {
+            applyTarget (note, false, Writer::audioThread);
+            ++keyChangeCounter;
+        }
+    }
+
+    // The shift last, lane 0 before lane 8: it was recorded with the target
+    // already applied. A user touching either keeps both off it.
+    if (! engine.isLaneTouched (Lane::FreqKnob) && ! engine.isLaneTouched (Lane::HzGlass))
+        if (const auto played = output.playedShift())
+            shift.writeFromAudioThread (TonvekMotionRecEngine::clampForPlayback (Lane::FreqKnob, *played), -maxShiftHz, maxShiftHz);
+}
+
+void TonvekAudioProcessor::updateStandaloneTempo (const juce::AudioBuffer<float>& buffer)
 {
     const auto sampleRate = currentSampleRate.load();
     if (sampleRate <= 0.0)
-        return 0;
+        return;
 
-    return juce::roundToInt (1000.0 * pitchShifter.getLatency() / sampleRate);
-}
+    const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
 
-void TonvekAudioProcessor::reportActiveEngineLatency()
-{
-    const auto latency = getActiveEngineLatency();
-    if (latency != reportedLatency.load (std::memory_order_acquire))
+    if (const auto bpm = tempoEstimator.process (buffer.getReadPointer (0), right, buffer.getNumSamples(), sampleRate, standaloneBpm.load());
+        bpm && ! standaloneBpmFixed.load())
     {
-        reportedLatency.store (latency, std::memory_order_release);
-        setLatencySamples (latency);
+        standaloneBpm.store (*bpm);
+        displayBpm.store (*bpm);
     }
 }
 
-void TonvekAudioProcessor::activateRequestedEngineAtOnce()
-{
-    pitchEngineActive.store (fields.pitchRatioMode.load());
-    modeFadeGain.store (1.0f);
-    modeSwitchState.store (0, std::memory_order_release);
-    reportedLatency.store (-1, std::memory_order_release);
-    reportActiveEngineLatency();
-
-    // The engine that takes over may hold a passage from the last time it
-    // ran; it is cleared on the audio thread before its next block, since a
-    // state load arrives on the message thread while audio may be running.
-    activeEngineResetPending.store (true);
-}
-
-void TonvekAudioProcessor::resetActiveEngine()
-{
-    if (pitchEngineActive.load())
-        pitchShifter.reset();
-    else
-        bodeShifter.reset();
-}
-
 //==============================================================================
+// What the audio thread changed, handed on by the message thread
+
+void TonvekAudioProcessor::timerCallback()
+{
+    dispatchAudioThreadChanges();
+}
+
+void TonvekAudioProcessor::dispatchAudioThreadChanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    shift.publishAudioWrite();
+    runHostKeySteps();
+    publishLatency();
+}
+
+void TonvekAudioProcessor::publishLatency()
+{
+    // The one place that tells the host, always from the message thread:
+    // JUCE notifies its listeners under a lock here.
+    const auto latency = engines.getLatencyToReport();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
 void TonvekAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    // May arrive on any thread, the audio thread included: only atomics here,
-    // the steps themselves run on the message thread.
+    // May arrive on any thread, the audio thread included: only atomics
+    // there; the steps run on the message thread, posted from it or picked
+    // up by the timer.
     if (newValue < 0.5f || resettingKeyStepParams.load())
         return;
 
-    if (parameterID == tonvek::Parameters::keyStepUpId)
+    if (parameterID == Parameters::keyStepUpId)
         pendingKeySteps.fetch_add (1);
-    else if (parameterID == tonvek::Parameters::keyStepDownId)
+    else if (parameterID == Parameters::keyStepDownId)
         pendingKeySteps.fetch_sub (1);
     else
         return;
 
-    triggerAsyncUpdate();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void TonvekAudioProcessor::handleAsyncUpdate()
 {
+    runHostKeySteps();
+}
+
+void TonvekAudioProcessor::runHostKeySteps()
+{
     const auto steps = pendingKeySteps.exchange (0);
+    if (steps == 0)
+        return;
 
     for (int i = 0; i < steps; ++i)
     {
@@ -181,6 +377,721 @@ void TonvekAudioProcessor::handleAsyncUpdate()
         }
     }
     resettingKeyStepParams.store (false);
+}
+
+//==============================================================================
+// State
+
+void TonvekAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    StateDocument::writeFields (fields, state);
+
+    // The knob as it sounds, including a value the host has not heard of yet.
+    auto knob = state.getChildWithProperty ("id", juce::String (Parameters::freqShiftId));
+    if (knob.isValid())
+        knob.setProperty ("value", static_cast<double> (getFreqShiftValue()), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TonvekAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto state = StateDocument::readParameterState (data, sizeInBytes, parameters);
+    if (! state.isValid())
+        return;
+
+    // The loaded knob replaces whatever the audio thread wrote before.
+    shift.forgetAudioWrite();
+
+    // The step parameters are momentary pulses: one stored while raised must
+    // not step the restored target once loaded.
+    resettingKeyStepParams.store (true);
+    parameters.replaceState (state);
+    for (auto* param : { keyStepUpParam, keyStepDownParam })
+        if (param != nullptr && param->getValue() >= 0.5f)
+            param->setValueNotifyingHost (0.0f);
+    resettingKeyStepParams.store (false);
+
+    StateDocument::readFields (parameters.copyState(), fields);
+
+    // Loading switches engines at once, without the fade.
+    engines.switchAtOnce (fields.pitchRatioMode.load());
+    publishLatency();
+}
+
+//==============================================================================
+// Set to Key
+
+SetToKey::Tuning TonvekAudioProcessor::tuning() const noexcept
+{
+    SetToKey::Tuning t;
+    t.systemKeyMidi = fields.detectedMidi.load();
+    t.systemCents = fields.detectedCents.load();
+    t.systemCentsValid = fields.detectedCentsValid.load();
+    t.targetCents = fields.targetCents.load();
+    t.centsEnabled = fields.setToKeyCentsEnabled.load();
+    return t;
+}
+
+SetToKey::KnobState TonvekAudioProcessor::knobState() const noexcept
+{
+    SetToKey::KnobState k;
+    k.custom = fields.customKnobMode.load();
+    k.minHz = fields.customMinHz.load();
+    k.maxHz = fields.customMaxHz.load();
+    k.centreMidi = fields.customCentreMidi.load();
+    k.frozen = fields.customKeyFrozen.load();
+    k.freezeAnchorMidi = fields.freezeAnchorTargetMidi.load();
+    k.freezeAnchorShiftHz = fields.freezeAnchorShiftHz.load();
+    k.freezeSemitoneHz = fields.freezeSemitoneHz.load();
+    return k;
+}
+
+float TonvekAudioProcessor::getEffectiveShiftHz() const noexcept
+{
+    const auto knob = getFreqShiftValue();
+    if (! fields.customKnobMode.load())
+        return knob;
+    return juce::jlimit (-maxShiftHz, maxShiftHz, fields.customBaseShiftHz.load() + knob);
+}
+
+float TonvekAudioProcessor::getSetToKeyShiftHz (int note) const noexcept
+{
+    return SetToKey::shiftHz (tuning(), note);
+}
+
+float TonvekAudioProcessor::getSystemKeyFrequencyForPitch() const noexcept
+{
+    return SetToKey::systemKeyHz (tuning());
+}
+
+int TonvekAudioProcessor::getPitchModeLatencyMs() const noexcept
+{
+    const auto sampleRate = currentSampleRate.load();
+    if (sampleRate <= 0.0)
+        return 0;
+
+    return juce::roundToInt (1000.0 * engines.getPitchLatency() / sampleRate);
+}
+
+void TonvekAudioProcessor::writeKnob (float hz, Writer writer)
+{
+    // The shift write rule: within the knob's range, which is the Custom
+    // range in Custom mode.
+    const auto custom = fields.customKnobMode.load();
+    const auto lo = custom ? fields.customMinHz.load() : -maxShiftHz;
+    const auto hi = custom ? fields.customMaxHz.load() : maxShiftHz;
+
+    if (writer == Writer::audioThread)
+        shift.writeFromAudioThread (hz, lo, hi);
+    else
+        shift.write (hz, lo, hi);
+}
+
+void TonvekAudioProcessor::applyTarget (int note, bool recentre, Writer writer)
+{
+    note = TonvekNoteUtils::clampNote (note);
+    fields.targetMidi.store (note);
+    moveKnobToTarget (note, recentre, writer);
+}
+
+void TonvekAudioProcessor::moveKnobToTarget (int note, bool recentre, Writer writer)
+{
+    const auto knob = knobState();
+    const auto moved = SetToKey::forTarget (tuning(), knob, note, recentre);
+
+    if (knob.custom)
+    {
+        fields.customCentreMidi.store (moved.centreMidi);
+        fields.customBaseShiftHz.store (moved.baseHz);
+        if (moved.reanchorFreeze)
+        {
+            // A Set to Key jump re-anchors the freeze; the step width stays.
+            fields.freezeAnchorTargetMidi.store (note);
+            fields.freezeAnchorShiftHz.store (moved.baseHz);
+        }
+    }
+
+    writeKnob (moved.knobHz, writer);
+}
+
+void TonvekAudioProcessor::reapplyTarget()
+{
+    applyTarget (fields.targetMidi.load(), false, Writer::messageThread);
+}
+
+void TonvekAudioProcessor::setShiftHz (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    writeKnob (hz, Writer::messageThread);
+}
+
+void TonvekAudioProcessor::setTargetMidiNote (int note, bool recentre)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    applyTarget (note, recentre, Writer::messageThread);
+}
+
+void TonvekAudioProcessor::applyCustomTargetShift (int note, bool recentre)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fields.customKnobMode.load())
+        moveKnobToTarget (TonvekNoteUtils::clampNote (note), recentre, Writer::messageThread);
+}
+
+void TonvekAudioProcessor::setSystemKeyMidi (int note)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    note = TonvekNoteUtils::clampNote (note);
+    fields.detectedMidi.store (note);
+    fields.detectedHz.store (ShiftMath::noteFrequency (note));
+    reapplyTarget();
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::pulseKeyStep (int direction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (direction == 0)
+        return;
+
+    const auto next = fields.targetMidi.load() + (direction >= 1 ? 1 : -1);
+    setTargetMidiNote (TonvekNoteUtils::clampNote (next), false);
+    ++keyChangeCounter;
+
+    // Pulse the step parameter so that a host can record the step.
+    auto* param = direction >= 1 ? keyStepUpParam : keyStepDownParam;
+    if (param == nullptr)
+        return;
+
+    resettingKeyStepParams.store (true);
+    param->beginChangeGesture();
+    if (param->getValue() < 0.5f)
+        param->setValueNotifyingHost (1.0f);
+    if (param->getValue() >= 0.5f)
+        param->setValueNotifyingHost (0.0f);
+    param->endChangeGesture();
+    resettingKeyStepParams.store (false);
+}
+
+void TonvekAudioProcessor::stepTargetFromEditor (int direction)
+{
+    motionRec.markLaneTouched (Lane::TargetMidi);
+    pulseKeyStep (direction);
+}
+
+void TonvekAudioProcessor::setCustomKnobMode (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fields.customKnobMode.load() == on)
+        return;
+
+    if (on)
+    {
+        const auto knob = getFreqShiftValue();
+        const auto target = fields.targetMidi.load();
+        const auto base = getSetToKeyShiftHz (target);
+        fields.customKnobMode.store (true);
+        fields.customCentreMidi.store (target);
+        fields.customBaseShiftHz.store (base);
+        writeKnob (knob - base, Writer::messageThread);
+    }
+    else
+    {
+        const auto effective = getEffectiveShiftHz();
+        fields.customBaseShiftHz.store (0.0f);
+        fields.customKeyFrozen.store (false);
+        fields.customKnobMode.store (false);
+        writeKnob (effective, Writer::messageThread);
+    }
+
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::setCustomKeyFrozen (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! fields.customKnobMode.load())
+    {
+        fields.customKeyFrozen.store (false);
+        return;
+    }
+
+    const auto target = fields.targetMidi.load();
+
+    if (on)
+    {
+        const auto anchorShift = getEffectiveShiftHz();
+        const auto t = juce::jlimit (-12, 107, target);
+        fields.freezeAnchorTargetMidi.store (target);
+        fields.freezeAnchorShiftHz.store (anchorShift);
+        fields.freezeSemitoneHz.store (std::max (0.01f, ShiftMath::noteFrequency (t + 1) - ShiftMath::noteFrequency (t)));
+        fields.customKeyFrozen.store (true);
+        fields.customCentreMidi.store (target);
+        fields.customBaseShiftHz.store (anchorShift);
+        writeKnob (SetToKey::zeroWithin (fields.customMinHz.load(), fields.customMaxHz.load()), Writer::messageThread);
+    }
+    else
+    {
+        fields.customKeyFrozen.store (false);
+        reapplyTarget();
+    }
+
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::setTargetCentsValue (float cents)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (cents) || (fields.customKnobMode.load() && fields.customKeyFrozen.load()))
+        return;
+
+    fields.targetCents.store (SetToKey::wholeCents (cents));
+    reapplyTarget();
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::setDetectedCentsValue (float cents)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (cents) || (fields.customKnobMode.load() && fields.customKeyFrozen.load()))
+        return;
+
+    fields.detectedCents.store (SetToKey::wholeCents (cents));
+    fields.detectedCentsValid.store (true);
+    reapplyTarget();
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::setSetToKeyCentsEnabled (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto wasOn = fields.setToKeyCentsEnabled.exchange (on);
+
+    // Switching on adopts the detected cents, so that the sound does not move.
+    if (on && ! wasOn && fields.detectedCentsValid.load())
+        fields.targetCents.store (SetToKey::wholeCents (fields.detectedCents.load()));
+
+    reapplyTarget();
+    ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::restoreShift (float knobHz, float customBaseHz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isfinite (customBaseHz))
+        fields.customBaseShiftHz.store (customBaseHz);
+    setShiftHz (knobHz);
+}
+
+void TonvekAudioProcessor::setTargetToSystemKey()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto key = fields.detectedMidi.load();
+    fields.targetMidi.store (key);
+    fields.customCentreMidi.store (key);
+    fields.targetCents.store (fields.detectedCentsValid.load() ? SetToKey::wholeCents (fields.detectedCents.load()) : 0.0f);
+    fields.customBaseShiftHz.store (0.0f);
+    writeKnob (fields.customKnobMode.load() ? SetToKey::zeroWithin (fields.customMinHz.load(), fields.customMaxHz.load()) : 0.0f,
+               Writer::messageThread);
+    ++keyChangeCounter;
+}
+
+//==============================================================================
+// The knob and its range controls
+
+void TonvekAudioProcessor::setShiftFromKnob (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    motionRec.markLaneTouched (Lane::FreqKnob);
+    setShiftHz (hz);
+}
+
+void TonvekAudioProcessor::setShiftFromHzGlass (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    motionRec.markLaneTouched (Lane::HzGlass);
+    setShiftHz (hz);
+}
+
+void TonvekAudioProcessor::clampShiftToCustomRange()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! fields.customKnobMode.load())
+        return;
+
+    const auto knob = getFreqShiftValue();
+    const auto lo = fields.customMinHz.load();
+    const auto hi = fields.customMaxHz.load();
+    if (knob < lo || knob > hi)
+        setShiftHz (SetToKey::clampToRange (knob, lo, hi));
+}
+
+void TonvekAudioProcessor::setCustomMinHz (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (hz))
+        return;
+
+    motionRec.markLaneTouched (Lane::CustomMinHz);
+    fields.customMinHz.store (juce::jlimit (customMinLowestHz, customMinHighestHz, hz));
+    clampShiftToCustomRange();
+}
+
+void TonvekAudioProcessor::setCustomMaxHz (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (hz))
+        return;
+
+    motionRec.markLaneTouched (Lane::CustomMaxHz);
+    fields.customMaxHz.store (juce::jlimit (customMaxLowestHz, customMaxHighestHz, hz));
+    clampShiftToCustomRange();
+}
+
+void TonvekAudioProcessor::setOriginalFineNegHz (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (hz))
+        return;
+
+    motionRec.markLaneTouched (Lane::OriginalFineNegHz);
+    fields.originalFineNegHz.store (std::min (std::abs (hz), maxFineSplitHz));
+}
+
+void TonvekAudioProcessor::setOriginalFinePosHz (float hz)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (hz))
+        return;
+
+    motionRec.markLaneTouched (Lane::OriginalFinePosHz);
+    fields.originalFinePosHz.store (std::min (std::abs (hz), maxFineSplitHz));
+}
+
+void TonvekAudioProcessor::setCustomNegCurveAmount (float amount)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (amount))
+        return;
+
+    motionRec.markLaneTouched (Lane::NegCurveAmount);
+    fields.customNegCurveAmount.store (juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
+}
+
+void TonvekAudioProcessor::setCustomPosCurveAmount (float amount)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::isnan (amount))
+        return;
+
+    motionRec.markLaneTouched (Lane::PosCurveAmount);
+    fields.customPosCurveAmount.store (juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
+}
+
+//==============================================================================
+// Key detection
+
+double TonvekAudioProcessor::getDetectionTempo() const noexcept
+{
+    const auto host = lastHostBpm.load();
+    if (host > 1.0)
+        return juce::jlimit (20.0, 300.0, host);
+    if (isStandalone())
+        return juce::jlimit (20.0, 300.0, standaloneBpm.load());
+    return 120.0;
+}
+
+namespace
+{
+    DetectionSession::Analysis analysisFrom (const ProcessorFields& fields)
+    {
+        DetectionSession::Analysis analysis;
+        analysis.keyFromBass = fields.keyFromBass.load();
+        analysis.material = fields.detectMaterialMode.load();
+        analysis.band = fields.detectBandMode.load();
+        analysis.untilStable = fields.detectLengthKind.load() == TonvekKeyDetect::LengthKind::automatic;
+        return analysis;
+    }
+} // namespace
+
+bool TonvekAudioProcessor::beginKeyDetectSession (double seconds, bool hold)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return detection.begin (seconds, hold, analysisFrom (fields), currentSampleRate.load(), getDetectionTempo());
+}
+
+bool TonvekAudioProcessor::startKeyDetectFromPress (double heldSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    using namespace TonvekKeyDetect;
+
+    const auto& run = detection.getState();
+    if (run.running.load() || run.resultReady.load())
+        return false;
+
+    if (heldSeconds >= holdThresholdSeconds)
+    {
+        // A hold becomes the new custom recording length.
+        const auto time = holdCustomTime (heldSeconds);
+        fields.detectCustomHours.store (time.hours);
+        fields.detectCustomMinutes.store (time.minutes);
+        fields.detectCustomSeconds.store (time.seconds);
+        fields.detectLengthKind.store (LengthKind::customTime);
+        return beginKeyDetectSession (holdLengthSeconds (heldSeconds), true);
+    }
+
+    LengthSettings settings;
+    settings.kind = static_cast<int> (fields.detectLengthKind.load());
+    settings.bars = fields.detectBars.load();
+    settings.beats = fields.detectBeats.load();
+    settings.customHours = fields.detectCustomHours.load();
+    settings.customMinutes = fields.detectCustomMinutes.load();
+    settings.customSeconds = fields.detectCustomSeconds.load();
+    return beginKeyDetectSession (clickLengthSeconds (settings, getDetectionTempo()), false);
+}
+
+void TonvekAudioProcessor::prepareCaptureForHold()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    detection.prepareCaptureForHold (currentSampleRate.load());
+}
+
+bool TonvekAudioProcessor::requestKeyDetectStop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return detection.requestStop();
+}
+
+void TonvekAudioProcessor::setKeyDetectClock (TonvekKeyDetect::RunClock clock)
+{
+    detection.setClock (std::move (clock));
+}
+
+bool TonvekAudioProcessor::adoptKeyDetectResult()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto found = detection.takeResult();
+    if (! found || ! (found->hz > 1.0f))
+        return false;
+
+    const auto note = 48 + TonvekKeyDetect::pitchClassOfFrequency (found->hz);
+    fields.detectedHz.store (found->hz);
+    fields.detectedMidi.store (note);
+    fields.targetMidi.store (note);
+    fields.detectedCents.store (found->cents);
+    fields.detectedCentsValid.store (true);
+
+    const auto centsOn = fields.setToKeyCentsEnabled.load();
+    const auto custom = fields.customKnobMode.load();
+    if (centsOn && ! (custom && fields.customKeyFrozen.load()))
+        fields.targetCents.store (SetToKey::wholeCents (found->cents));
+
+    // The target follows the new system key, so the shift returns to zero.
+    const auto shiftAtKey = getSetToKeyShiftHz (note);
+    fields.customCentreMidi.store (note);
+    fields.customBaseShiftHz.store (centsOn ? shiftAtKey : 0.0f);
+    writeKnob (! custom && centsOn ? shiftAtKey : 0.0f, Writer::messageThread);
+    return true;
+}
+
+bool TonvekAudioProcessor::previewKeyDetectCandidates (double heldSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return detection.requestPreview (heldSeconds, analysisFrom (fields));
+}
+
+bool TonvekAudioProcessor::chooseDetectionCandidate (int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto pitchClass = detection.selectCandidate (index);
+    if (! pitchClass)
+        return false;
+
+    const auto note = 48 + *pitchClass;
+    fields.detectedMidi.store (note);
+    fields.targetMidi.store (note);
+    fields.customCentreMidi.store (note);
+    fields.detectedHz.store (ShiftMath::noteFrequency (note));
+
+    // The detected cents stay with the new key.
+    if (fields.detectedCentsValid.load() && fields.setToKeyCentsEnabled.load()
+        && ! (fields.customKnobMode.load() && fields.customKeyFrozen.load()))
+        fields.targetCents.store (SetToKey::wholeCents (fields.detectedCents.load()));
+
+    fields.customBaseShiftHz.store (0.0f);
+    writeKnob (fields.customKnobMode.load() ? SetToKey::zeroWithin (fields.customMinHz.load(), fields.customMaxHz.load()) : 0.0f,
+               Writer::messageThread);
+    return true;
+}
+
+void TonvekAudioProcessor::acceptDetectionCandidates()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (detection.getState().running.load())
+        return;
+
+    detection.clearCandidates();
+}
+
+void TonvekAudioProcessor::clearDetectionCandidates()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    detection.clearCandidates();
+}
+
+//==============================================================================
+// MotionRec
+
+void TonvekAudioProcessor::setMasterAutomation (bool power, bool read, bool write)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto wasOn = motionRec.masterPower.load();
+    motionRec.setMasterFlags (power, read, write);
+
+    if (wasOn && ! power)
+        commitLastPlayback();
+}
+
+void TonvekAudioProcessor::commitLastPlayback()
+{
+    // Every played control keeps the value it had last, within the limits
+    // of its own setter (stricter than playback's: a Custom minimum played
+    // at +10 Hz stays below zero).
+    const auto output = motionRec.getBlockOutput();
+    shift.publishAudioWrite();
+
+    const auto commit = [&] (Lane lane, std::atomic<float>& field, float lo, float hi, bool magnitude)
+    {
+        if (! output.isValid (lane))
+            return;
+        bool valid = false;
+        const auto value = limitedOrNothing (magnitude ? std::abs (output.value (lane)) : output.value (lane), lo, hi, valid);
+        if (valid)
+            field.store (value);
+    };
+
+    commit (Lane::NegCurveAmount, fields.customNegCurveAmount, -curveAmountLimit, curveAmountLimit, false);
+    commit (Lane::PosCurveAmount, fields.customPosCurveAmount, -curveAmountLimit, curveAmountLimit, false);
+    commit (Lane::CustomMinHz, fields.customMinHz, customMinLowestHz, customMinHighestHz, false);
+    commit (Lane::CustomMaxHz, fields.customMaxHz, customMaxLowestHz, customMaxHighestHz, false);
+    commit (Lane::OriginalFineNegHz, fields.originalFineNegHz, 0.0f, maxFineSplitHz, true);
+    commit (Lane::OriginalFinePosHz, fields.originalFinePosHz, 0.0f, maxFineSplitHz, true);
+
+    // The shift after the range it must fit in.
+    if (const auto played = output.playedShift())
+    {
+        bool valid = false;
+        const auto hz = limitedOrNothing (*played, -maxShiftHz, maxShiftHz, valid);
+        if (valid)
+            writeKnob (hz, Writer::messageThread);
+    }
+
+    if (output.isValid (Lane::TargetMidi) && ! std::isnan (output.value (Lane::TargetMidi)))
+    {
+        const auto note = static_cast<int> (ShiftMath::roundHalfEven (juce::jlimit (0.0f, 108.0f, output.value (Lane::TargetMidi))));
+        if (fields.targetMidi.exchange (note) != note)
+            ++keyChangeCounter;
+    }
+
+    clampShiftToCustomRange();
+}
+
+//==============================================================================
+// Settings
+
+void TonvekAudioProcessor::setPitchRatioMode (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fields.pitchRatioMode.exchange (on) != on)
+        ++keyChangeCounter;
+}
+
+void TonvekAudioProcessor::setDetectMaterial (TonvekKeyDetect::MaterialMode material)
+{
+    fields.detectMaterialMode.store (TonvekKeyDetect::materialFromInt (static_cast<int> (material)));
+}
+
+void TonvekAudioProcessor::setDetectBand (TonvekKeyDetect::DetectBand band)
+{
+    fields.detectBandMode.store (TonvekKeyDetect::bandFromInt (static_cast<int> (band)));
+}
+
+void TonvekAudioProcessor::setKeyFromBass (bool on)
+{
+    fields.keyFromBass.store (on);
+}
+
+void TonvekAudioProcessor::setMidiNoteRange (MidiNoteRange range)
+{
+    fields.midiNoteRangeMode.store (range == MidiNoteRange::fullRange ? MidiNoteRange::fullRange : MidiNoteRange::targetOctave);
+}
+
+void TonvekAudioProcessor::setDetectLengthBars (int bars)
+{
+    const auto valid = bars == 1 || bars == 2 || bars == 4 || bars == 8 || bars == 16;
+    fields.detectBars.store (valid ? bars : 2);
+    fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::bars);
+}
+
+void TonvekAudioProcessor::setDetectLengthBeats (int beats)
+{
+    fields.detectBeats.store (beats < 2 ? 1 : std::min (beats, 4));
+    fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::beats);
+}
+
+void TonvekAudioProcessor::setDetectCustomTime (int hours, int minutes, int seconds)
+{
+    fields.detectCustomHours.store (juce::jlimit (0, 10, hours));
+    fields.detectCustomMinutes.store (juce::jlimit (0, 59, minutes));
+    fields.detectCustomSeconds.store (juce::jlimit (0, 59, seconds));
+    fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::customTime);
+}
+
+void TonvekAudioProcessor::setDetectLengthAuto()
+{
+    fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::automatic);
+}
+
+void TonvekAudioProcessor::setTooltipsEnabled (bool on) { fields.tooltipsEnabled.store (on); }
+void TonvekAudioProcessor::setShowDetectCents (bool on) { fields.showDetectCents.store (on); }
+void TonvekAudioProcessor::setShowMainFreqSplitter (bool on) { fields.showMainFreqSplitter.store (on); }
+void TonvekAudioProcessor::setShowCustomCurveWindows (bool on) { fields.showCustomCurveWindows.store (on); }
+
+void TonvekAudioProcessor::setShowConfidenceKeys (bool on)
+{
+    fields.showConfidenceKeys.store (on);
+    if (! on)
+        detection.clearCandidates();
+}
+
+void TonvekAudioProcessor::setLastSettingsOpenSize (int width, int height)
+{
+    fields.lastSettingsOpenW.store (width < 1 ? 0 : width);
+    fields.lastSettingsOpenH.store (height < 1 ? 0 : height);
+}
+
+void TonvekAudioProcessor::setLastSettingsCardHeight (int height)
+{
+    fields.lastSettingsCardH.store (height < 1 ? 0 : height);
+}
+
+void TonvekAudioProcessor::setLastSettingsFontScaleX1000 (int scale)
+{
+    fields.lastSettingsFontScaleX1000.store (juce::jlimit (1000, 4000, scale));
+}
+
+void TonvekAudioProcessor::setStandaloneTempo (double bpm, bool fixed)
+{
+    if (! std::isfinite (bpm))
+        return;
+
+    standaloneBpm.store (juce::jlimit (20.0, 300.0, bpm));
+    displayBpm.store (standaloneBpm.load());
+    standaloneBpmFixed.store (fixed);
 }
 
 //==============================================================================

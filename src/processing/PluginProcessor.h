@@ -2,28 +2,33 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "detection/DetectionRunState.h"
 #include "detection/PitchDetector.h"
 #include "motionrec/MotionRecEngine.h"
-#include "processing/BodeFrequencyShifter.h"
-#include "processing/DryDelayPath.h"
-#include "processing/PitchHqShifter.h"
+#include "processing/DetectionSession.h"
+#include "processing/EngineSwitch.h"
 #include "processing/ProcessorFields.h"
+#include "processing/ShiftParameter.h"
 #include "processing/TempoEstimator.h"
+#include "targeting/SetToKey.h"
 
 #include <atomic>
-#include <mutex>
 
-/** The Tonvek audio processor: owns the parameters, both shifting engines,
-    the detection capture, the MotionRec engine and the field record.
+/** The Tonvek audio processor: owns the parameters, both shifting engines
+    (behind the engine switch), the detection capture and session, the
+    MotionRec engine and the field record.
 
-    Threads: the audio thread runs the block pipeline; the message thread runs
-    the editor, the state document and the key-step dispatch; every shared
-    value is an atomic of the field record.
+    Its public surface is the plug-in interface, a read-only view of its
+    state for the editor, and named operations. The operations are meant for
+    the message thread (they assert it); the audio thread only runs the
+    block callbacks. What the audio thread changes on its own - a MIDI note
+    target, MotionRec playback - it writes into atomics; a message-thread
+    timer of the processor hands those to the host a few milliseconds later,
+    so the audio thread never takes JUCE's parameter lock or posts a message.
 */
 class TonvekAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
-                             public juce::AsyncUpdater
+                             public juce::AsyncUpdater,
+                             private juce::Timer
 {
 public:
     TonvekAudioProcessor();
@@ -59,9 +64,69 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    // Set to Key (message thread, and the MIDI path on the audio thread)
+    // Read-only view for the editor
+
+    const tonvek::ProcessorFields& getFields() const noexcept { return fields; }
+    const TonvekKeyDetect::RunState& getDetectionState() const noexcept { return detection.getState(); }
+
+    /** Counts changes of system key, target, cents, freeze or knob mode made
+        outside the editor's own handlers (MIDI, host key steps, playback). */
+    int getKeyChangeCounter() const noexcept { return keyChangeCounter.load(); }
+
+    /** The tempo the editor shows; standalone, the estimate from the input. */
+    double getDisplayBpm() const noexcept { return displayBpm.load(); }
+    double getStandaloneBpm() const noexcept { return standaloneBpm.load(); }
+
+    /** The `freqShift` value (the knob), including a value the audio thread
+        wrote that the host has not heard of yet; 0 without the parameter. */
+    float getFreqShiftValue() const noexcept { return shift.get(); }
+
+    /** The shift the engines render: the knob, plus the Custom base in Custom mode. */
+    float getEffectiveShiftHz() const noexcept;
+
+    /** The Set to Key shift S(note) against the current system key and cents. */
+    float getSetToKeyShiftHz (int note) const noexcept;
+
+    /** The system-key frequency the pitch engine turns the shift into a ratio around. */
+    float getSystemKeyFrequencyForPitch() const noexcept;
+
+    /** The tempo for musical detection lengths: the host's, the estimate (standalone) or 120. */
+    double getDetectionTempo() const noexcept;
+
+    bool isPitchEngineActive() const noexcept { return engines.isPitchEngineActive(); }
+    tonvek::EngineSwitch::State getEngineSwitchState() const noexcept { return engines.getState(); }
+    float getBypassMix() const noexcept { return engines.getBypassMix(); }
+    int getDryLineLength() const noexcept { return engines.getDryLineLength(); }
+
+    /** The pitch engine's latency in whole milliseconds at the current sample
+        rate (what the Pitchshifters mode setting shows). */
+    int getPitchModeLatencyMs() const noexcept;
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    bool isKeyDetectThreadRunning() const { return detection.isWorkerRunning(); }
+
+    const tonvek::EngineSwitch& getEngines() const noexcept { return engines; }
+    const tonvek::CaptureRing& getCaptureRing() const noexcept { return pitchDetector.getRecent(); }
+
+    /** The detector and its capture ring, for tools and tests that drive the
+        analysis directly. */
+    PitchDetector& getPitchDetector() noexcept { return pitchDetector; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    /** The MotionRec engine: the editor arms, clears and reads its lanes and
+        exports and imports its timelines. */
+    TonvekMotionRecEngine& getMotionRec() noexcept { return motionRec; }
+    const TonvekMotionRecEngine& getMotionRec() const noexcept { return motionRec; }
+
+    //==============================================================================
+    // Set to Key, the system key and the knob (message thread)
+
     void setTargetMidiNote (int note, bool recentre);
+
+    /** Custom mode only: moves knob and base for `note` without storing it as the target. */
     void applyCustomTargetShift (int note, bool recentre);
+
     void setShiftHz (float hz);
     void setSystemKeyMidi (int note);
     void pulseKeyStep (int direction);
@@ -71,48 +136,35 @@ public:
     void setDetectedCentsValue (float cents);
     void setSetToKeyCentsEnabled (bool on);
 
-    /** The Set to Key shift S(note) against the current system key and cents. */
-    float getSetToKeyShiftHz (int note) const;
+    /** Puts back a knob value and Custom base saved before other operations,
+        for tools that change the key without changing the sound. */
+    void restoreShift (float knobHz, float customBaseHz);
 
-    /** The shift the engines render: the knob, plus the Custom base in Custom mode. */
-    float getEffectiveShiftHz() const;
+    /** "Set Key" (the knob's double-click): the system key becomes the
+        target with its cents, and the shift goes to 0 (into the Custom range). */
+    void setTargetToSystemKey();
 
-    /** The `freqShift` value (the knob), 0 when the parameter is missing. */
-    float getFreqShiftValue() const;
+    /** Key - / Key + from the editor: holds the target lane against playback, then steps. */
+    void stepTargetFromEditor (int direction);
 
-    /** The system-key frequency the pitch engine turns the shift into a ratio around. */
-    float getSystemKeyFrequencyForPitch() const;
+    /** A knob move or an Hz glass edit: holds its lane against playback,
+        keeps Custom mode inside its range, then writes the shift. */
+    void setShiftFromKnob (float hz);
+    void setShiftFromHzGlass (float hz);
 
-    //==============================================================================
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    TonvekMotionRecEngine& getMotionRec() noexcept { return motionRec; }
-    const tonvek::CaptureRing& getCaptureRing() const noexcept { return pitchDetector.getRecent(); }
-    BodeFrequencyShifter& getBodeShifter() noexcept { return bodeShifter; }
-    PitchHqShifter& getPitchShifter() noexcept { return pitchShifter; }
+    /** Custom mode: pulls a shift that lies outside the Custom range inside it. */
+    void clampShiftToCustomRange();
 
-    bool isPitchEngineActive() const noexcept { return pitchEngineActive.load(); }
-    int getModeSwitchState() const noexcept { return modeSwitchState.load(); }
-    int getReportedLatency() const noexcept { return reportedLatency.load(); }
-
-    /** The pitch engine's latency in whole milliseconds at the current sample
-        rate (what the Pitchshifters mode setting shows). */
-    int getPitchModeLatencyMs() const;
-    float getBypassMix() const noexcept { return bypassMix.load(); }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
-    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
-
-    tonvek::ProcessorFields fields;
-
-    std::atomic<int> keyChangeCounter { 0 };
-    std::atomic<double> displayBpm { 120.0 };
-    std::atomic<double> standaloneBpm { 120.0 };
-
-    /** Keeps `standaloneBpm` where it was set: the tempo estimate from the
-        input no longer moves it (offline renders at a given tempo). */
-    std::atomic<bool> standaloneBpmFixed { false };
+    // The knob's range controls; each holds its lane against playback and clamps.
+    void setCustomMinHz (float hz);            ///< -5000 ... -1
+    void setCustomMaxHz (float hz);            ///< 1 ... 5000
+    void setOriginalFineNegHz (float hz);      ///< |hz| up to 5000
+    void setOriginalFinePosHz (float hz);      ///< |hz| up to 5000
+    void setCustomNegCurveAmount (float amount); ///< -1 ... 1
+    void setCustomPosCurveAmount (float amount); ///< -1 ... 1
 
     //==============================================================================
-    // Key detection (message thread; the worker thread publishes into `detection`)
+    // Key detection (message thread)
 
     /** Starts a detection run of `seconds` (held: analyse at once); false when a
         run is active or the worker is still alive. */
@@ -130,107 +182,121 @@ public:
     bool requestKeyDetectStop();
 
     /** Takes a published result: the found pitch class in octave 3 becomes system
-        key and target with its cents, the candidates fill the confidence strip and
+        key and target with its cents, the candidates fill the confidence list and
         the knob is written so that the shift stays at zero. False when nothing was
-        pending or nothing was found (then keys and knob stay as they were). The
-        caller re-syncs its own view. */
+        pending or nothing was found (then keys and knob stay as they were). */
     bool adoptKeyDetectResult();
 
-    /** Analyses the held stretch for the confidence strip during a hold; false when
-        a run is analysing or nothing usable was found. */
+    /** During a hold: asks for an analysis of the held stretch for the
+        confidence list, which changes when it is done (never on this thread).
+        False while a run is active. */
     bool previewKeyDetectCandidates (double heldSeconds);
 
-    /** Empties the confidence strip data (count 0, selected 0). */
+    /** A click on a candidate: it becomes the system key and the target. */
+    bool chooseDetectionCandidate (int index);
+
+    /** The accept button: the candidates are done with. */
+    void acceptDetectionCandidates();
+
+    /** Empties the confidence list (count 0, selected 0). */
     void clearDetectionCandidates();
-
-    /** The tempo for musical detection lengths: the host's, the estimate (standalone) or 120. */
-    double getDetectionTempo() const;
-
-    bool isKeyDetectThreadRunning() const { return keyDetectThread.isThreadRunning(); }
 
     /** Replaces the clock of detection runs; only while no run is active. */
     void setKeyDetectClock (TonvekKeyDetect::RunClock clock);
 
-    PitchDetector& getPitchDetector() noexcept { return pitchDetector; }
+    //==============================================================================
+    // MotionRec (message thread)
 
-    TonvekKeyDetect::RunState detection;
+    /** The master strip: power, read and write for every lane. Switching
+        Power off leaves every played control at its last played value. */
+    void setMasterAutomation (bool power, bool read, bool write);
 
-    /** The detection worker: listens for the run's length, analyses, publishes, ends. */
-    class KeyDetectThread : public juce::Thread
-    {
-    public:
-        explicit KeyDetectThread (TonvekAudioProcessor& owner) : juce::Thread ("TonvekKeyDetect"), processor (&owner) {}
-        void run() override;
+    //==============================================================================
+    // Settings (message thread); each clamps as the state document does
 
-    private:
-        TonvekAudioProcessor* processor;
-    };
+    void setPitchRatioMode (bool on);
+    void setDetectMaterial (TonvekKeyDetect::MaterialMode material);
+    void setDetectBand (TonvekKeyDetect::DetectBand band);
+    void setKeyFromBass (bool on);
+    void setMidiNoteRange (tonvek::MidiNoteRange range);
+    void setDetectLengthBars (int bars);       ///< 1, 2, 4, 8 or 16, else 2
+    void setDetectLengthBeats (int beats);     ///< 1 ... 4
+    void setDetectCustomTime (int hours, int minutes, int seconds);
+    void setDetectLengthAuto();
+
+    void setTooltipsEnabled (bool on);
+    void setShowDetectCents (bool on);
+    void setShowConfidenceKeys (bool on);      ///< off also empties the confidence list
+    void setShowMainFreqSplitter (bool on);
+    void setShowCustomCurveWindows (bool on);
+    void setLastSettingsOpenSize (int width, int height);
+    void setLastSettingsCardHeight (int height);
+    void setLastSettingsFontScaleX1000 (int scale);
+
+    /** Standalone tempo; `fixed` stops the estimate from moving it (offline
+        renders at a given tempo). */
+    void setStandaloneTempo (double bpm, bool fixed);
+
+    //==============================================================================
+    /** Message thread: hands what the audio thread changed to the host (the
+        shift it wrote, host key steps, the latency). The processor's timer
+        calls it; tests without a message loop may call it directly. */
+    void dispatchAudioThreadChanges();
 
 private:
+    /** Tests set up arbitrary field states through it. */
+    friend struct ProcessorTestAccess;
+
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
+    void timerCallback() override;
 
-    void processAudioWithSoftBypass (juce::AudioBuffer<float>& buffer, bool bypassed);
+    enum class Writer
+    {
+        messageThread,
+        audioThread
+    };
+
+    tonvek::SetToKey::Tuning tuning() const noexcept;
+    tonvek::SetToKey::KnobState knobState() const noexcept;
+    void writeKnob (float hz, Writer writer);
+    void applyTarget (int note, bool recentre, Writer writer);
+    void moveKnobToTarget (int note, bool recentre, Writer writer);
+    void reapplyTarget();
+    void runHostKeySteps();
+    void publishLatency();
+    void commitLastPlayback();
+
+    // The block pipeline (audio thread)
+    void processAudio (juce::AudioBuffer<float>& buffer, bool bypassed);
     void applyMidiNoteTargets (juce::MidiBuffer& midi);
     void runMotionRecStep (int numSamples);
     void applyMotionRecPlayback (const TonvekMotionRecEngine::BlockOutput& output);
-    void renderWithActiveEngine (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
-    void applyEngineFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
-    void applySoftBypassBlend (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool bypassed);
-    void advanceBypassMix (int numSamples, bool bypassed);
-    void updateStandaloneBpmFromAutocorrelation (const juce::AudioBuffer<float>& buffer, double sampleRate, int numSamples);
-    void resetTempoEstimator() noexcept { tempoEstimator.reset(); }
-
-    int getActiveEngineLatency() const;
-    int getRequestedEngineLatency() const;
-    void reportActiveEngineLatency();
-    void activateRequestedEngineAtOnce();
-    void resetActiveEngine();
-
-    void writeShift (float hz);
-    void reapplyTarget();
-    void stopDetectionWorker();
+    void updateStandaloneTempo (const juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
-    BodeFrequencyShifter bodeShifter;
-    PitchHqShifter pitchShifter;
+    tonvek::EngineSwitch engines;
     PitchDetector pitchDetector; // owns the capture ring the audio thread fills
     TonvekMotionRecEngine motionRec;
     tonvek::TempoEstimator tempoEstimator;
+    tonvek::ProcessorFields fields;
+    tonvek::DetectionSession detection { pitchDetector };
 
-    // Engine switch: 0 idle, 1 fading out, 2 fading in
-    std::atomic<float> modeFadeGain { 1.0f };
-    std::atomic<bool> pitchEngineActive { false };
-    std::atomic<int> modeSwitchState { 0 };
-    std::atomic<int> reportedLatency { -1 };
-    std::atomic<bool> activeEngineResetPending { false };
-
-    // Latency-aligned dry signal for soft bypass
-    tonvek::DryDelayPath dryPath;
-    std::atomic<float> bypassMix { 0.0f };
-    float bypassSmoothing = 0.001f;
-    bool enginesIdle = false;      ///< audio thread: the full bypass stopped the engines
-    int engineRefillSamples = 0;   ///< audio thread: samples to stay dry after the engines restart
-
-    juce::AudioParameterFloat* freqShiftParam = nullptr;
+    tonvek::ShiftParameter shift;
     juce::AudioProcessorParameter* keyStepUpParam = nullptr;
     juce::AudioProcessorParameter* keyStepDownParam = nullptr;
 
     std::atomic<int> pendingKeySteps { 0 };
+    std::atomic<int> keyChangeCounter { 0 };
     std::atomic<bool> resettingKeyStepParams { false };
 
     std::atomic<double> currentSampleRate { 44100.0 };
-
-    // Detection run
-    void publishKeyEstimate (const KeyEstimate& estimate);
-
-    std::atomic<double> lastHostBpm { 0.0 };       ///< the play head's tempo in the last block, 0 when none
-    std::atomic<bool> detectionCancel { false };   ///< abandons an analysis when the worker must stop
-    std::mutex analysisLock;                       ///< one analysis at a time (worker or hold preview)
-    TonvekKeyDetect::RunClock detectionClock;
-    KeyDetectThread keyDetectThread { *this };
+    std::atomic<double> displayBpm { 120.0 };
+    std::atomic<double> standaloneBpm { 120.0 };
+    std::atomic<bool> standaloneBpmFixed { false };
+    std::atomic<double> lastHostBpm { 0.0 }; ///< the play head's tempo in the last block, 0 when none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvekAudioProcessor)
 };

@@ -1,6 +1,18 @@
 #pragma once
 
+#include "detection/DetectionRunState.h"
+#include "detection/KeyDetectTypes.h"
+
 #include <atomic>
+
+namespace tonvek
+{
+/** Where incoming MIDI notes put the Set to Key target. */
+enum class MidiNoteRange
+{
+    targetOctave = 0, ///< the played pitch class in the octave of the current target
+    fullRange = 1     ///< the note as played
+};
 
 /** The processor's field record: every setting and state value that the
     editor, the state document and the audio thread share.
@@ -10,8 +22,6 @@
     may see a mix of old and new fields but never a torn value. Each field is
     named like its attribute in the state document.
 */
-namespace tonvek
-{
 struct ProcessorFields
 {
     // Set to Key and the system key
@@ -39,14 +49,14 @@ struct ProcessorFields
     std::atomic<float> originalFinePosHz { 250.0f };   ///< Original mode fine zone above centre, 0 ... 5000
 
     // Processing
-    std::atomic<int> midiNoteRangeMode { 0 };          ///< 0: MIDI notes keep the target's octave; 1: full range
+    std::atomic<MidiNoteRange> midiNoteRangeMode { MidiNoteRange::targetOctave };
     std::atomic<bool> pitchRatioMode { false };        ///< render with the pitch shifter
 
     // Detection settings
-    std::atomic<int> detectMaterialMode { 1 };         ///< detection material, 0 ... 2
-    std::atomic<int> detectBandMode { 2 };             ///< detection band, 0 ... 2
+    std::atomic<TonvekKeyDetect::MaterialMode> detectMaterialMode { TonvekKeyDetect::MaterialMode::singleNote };
+    std::atomic<TonvekKeyDetect::DetectBand> detectBandMode { TonvekKeyDetect::DetectBand::octaves3And4 };
     std::atomic<bool> keyFromBass { true };            ///< key from the bass
-    std::atomic<int> detectLengthKind { 0 };           ///< detection length kind, 0 ... 3
+    std::atomic<TonvekKeyDetect::LengthKind> detectLengthKind { TonvekKeyDetect::LengthKind::bars };
     std::atomic<int> detectBars { 2 };                 ///< 1, 2, 4, 8 or 16 bars
     std::atomic<int> detectBeats { 4 };                ///< 1 ... 4 beats
     std::atomic<int> detectCustomHours { 0 };          ///< 0 ... 10

@@ -1,8 +1,6 @@
-// The persistent state: the parameter tree plus one attribute per field,
-// stored as JUCE's binary XML blob ("VC2!", length, UTF-8 text, 0).
+#include "processing/StateDocument.h"
 
-#include "processing/PluginProcessor.h"
-
+#include "core/Ranges.h"
 #include "processing/ParameterLayout.h"
 #include "targeting/NoteUtils.h"
 
@@ -12,12 +10,18 @@
 #include <variant>
 #include <vector>
 
+namespace tonvek::StateDocument
+{
 namespace
 {
-    using Fields = tonvek::ProcessorFields;
+    using Fields = ProcessorFields;
     using IntField = std::atomic<int> Fields::*;
     using FloatField = std::atomic<float> Fields::*;
     using BoolField = std::atomic<bool> Fields::*;
+    using MaterialField = std::atomic<TonvekKeyDetect::MaterialMode> Fields::*;
+    using BandField = std::atomic<TonvekKeyDetect::DetectBand> Fields::*;
+    using LengthKindField = std::atomic<TonvekKeyDetect::LengthKind> Fields::*;
+    using MidiRangeField = std::atomic<MidiNoteRange> Fields::*;
 
     /** What happens to a stored number before it becomes a field. */
     enum class LoadRule
@@ -34,7 +38,7 @@ namespace
     struct Attribute
     {
         const char* name;
-        std::variant<IntField, FloatField, BoolField> field;
+        std::variant<IntField, FloatField, BoolField, MaterialField, BandField, LengthKindField, MidiRangeField> field;
         LoadRule rule = LoadRule::asStored;
         double lo = 0.0;
         double hi = 0.0;
@@ -61,26 +65,26 @@ namespace
         { "tooltipsEnabled", &Fields::tooltipsEnabled },
         { "showDetectCents", &Fields::showDetectCents },
         { "setToKeyCentsEnabled", &Fields::setToKeyCentsEnabled },
-        { "targetCents", &Fields::targetCents, LoadRule::within, -100.0, 100.0 },
-        { "detectedCents", &Fields::detectedCents, LoadRule::within, -100.0, 100.0 },
+        { "targetCents", &Fields::targetCents, LoadRule::within, -centsLimit, centsLimit },
+        { "detectedCents", &Fields::detectedCents, LoadRule::within, -centsLimit, centsLimit },
         { "detectedCentsValid", &Fields::detectedCentsValid },
         { "showConfidenceKeys", &Fields::showConfidenceKeys },
         { "midiNoteRangeMode", &Fields::midiNoteRangeMode, LoadRule::flag },
         { "keyFromBass", &Fields::keyFromBass },
         { "detectMaterialMode", &Fields::detectMaterialMode, LoadRule::within, 0.0, 2.0 },
         { "detectBandMode", &Fields::detectBandMode, LoadRule::within, 0.0, 2.0 },
-        { "customMinHz", &Fields::customMinHz, LoadRule::within, -5000.0, -1.0 },
-        { "customMaxHz", &Fields::customMaxHz, LoadRule::within, 1.0, 5000.0 },
-        { "originalFineNegHz", &Fields::originalFineNegHz, LoadRule::within, 0.0, 5000.0 },
-        { "originalFinePosHz", &Fields::originalFinePosHz, LoadRule::within, 0.0, 5000.0 },
+        { "customMinHz", &Fields::customMinHz, LoadRule::within, customMinLowestHz, customMinHighestHz },
+        { "customMaxHz", &Fields::customMaxHz, LoadRule::within, customMaxLowestHz, customMaxHighestHz },
+        { "originalFineNegHz", &Fields::originalFineNegHz, LoadRule::within, 0.0, maxFineSplitHz },
+        { "originalFinePosHz", &Fields::originalFinePosHz, LoadRule::within, 0.0, maxFineSplitHz },
         { "showMainFreqSplitter", &Fields::showMainFreqSplitter, LoadRule::asStored, 0.0, 0.0, "originalSplitUiVisible" },
         { "showCustomCurveWindows", &Fields::showCustomCurveWindows },
         { "lastSettingsOpenW", &Fields::lastSettingsOpenW, LoadRule::zeroBelowOne },
         { "lastSettingsOpenH", &Fields::lastSettingsOpenH, LoadRule::zeroBelowOne },
         { "lastSettingsCardH", &Fields::lastSettingsCardH, LoadRule::zeroBelowOne },
         { "lastSettingsFontScaleX1000", &Fields::lastSettingsFontScaleX1000, LoadRule::within, 1000.0, 4000.0 },
-        { "customNegCurveAmount", &Fields::customNegCurveAmount, LoadRule::within, -1.0, 1.0 },
-        { "customPosCurveAmount", &Fields::customPosCurveAmount, LoadRule::within, -1.0, 1.0 },
+        { "customNegCurveAmount", &Fields::customNegCurveAmount, LoadRule::within, -curveAmountLimit, curveAmountLimit },
+        { "customPosCurveAmount", &Fields::customPosCurveAmount, LoadRule::within, -curveAmountLimit, curveAmountLimit },
         { "pitchRatioMode", &Fields::pitchRatioMode },
         { "detectLengthKind", &Fields::detectLengthKind, LoadRule::within, 0.0, 3.0 },
         { "detectBars", &Fields::detectBars, LoadRule::barChoice },
@@ -116,32 +120,41 @@ namespace
 
     juce::var saveAttribute (const Attribute& attribute, const Fields& fields)
     {
-        if (const auto* f = std::get_if<IntField> (&attribute.field))
-            return (fields.**f).load();
-        if (const auto* f = std::get_if<FloatField> (&attribute.field))
-            return static_cast<double> ((fields.**f).load());
-        return (fields.*std::get<BoolField> (attribute.field)).load();
+        return std::visit ([&] (auto member) -> juce::var
+        {
+            using Value = decltype ((fields.*member).load());
+            const auto value = (fields.*member).load();
+            if constexpr (std::is_same_v<Value, float>)
+                return static_cast<double> (value);
+            else if constexpr (std::is_enum_v<Value>)
+                return static_cast<int> (value); // the document keeps the integers
+            else
+                return value;
+        }, attribute.field);
     }
 
     void loadAttribute (const Attribute& attribute, Fields& fields, const juce::var& value)
     {
-        if (const auto* b = std::get_if<BoolField> (&attribute.field))
+        std::visit ([&] (auto member)
         {
-            (fields.**b).store (static_cast<bool> (value));
-            return;
-        }
-
-        if (const auto* f = std::get_if<IntField> (&attribute.field))
-        {
-            auto x = static_cast<double> (static_cast<int> (value));
-            if (applyRule (attribute, x))
-                (fields.**f).store (static_cast<int> (x));
-            return;
-        }
-
-        auto x = readNumber (value);
-        if (applyRule (attribute, x))
-            (fields.*std::get<FloatField> (attribute.field)).store (static_cast<float> (x));
+            using Value = decltype ((fields.*member).load());
+            if constexpr (std::is_same_v<Value, bool>)
+            {
+                (fields.*member).store (static_cast<bool> (value));
+            }
+            else if constexpr (std::is_same_v<Value, float>)
+            {
+                auto x = readNumber (value);
+                if (applyRule (attribute, x))
+                    (fields.*member).store (static_cast<float> (x));
+            }
+            else
+            {
+                auto x = static_cast<double> (static_cast<int> (value));
+                if (applyRule (attribute, x))
+                    (fields.*member).store (static_cast<Value> (static_cast<int> (x)));
+            }
+        }, attribute.field);
     }
 
     /** True when no element repeats an attribute. JUCE's parser keeps both
@@ -241,50 +254,45 @@ namespace
     }
 } // namespace
 
-void TonvekAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void writeFields (const ProcessorFields& fields, juce::ValueTree& state)
 {
-    auto state = parameters.copyState();
-
     // Only the table's attributes, in its order: a loaded document may have
     // carried others (the old "originalSplitUiVisible") that are never written.
     state.removeAllProperties (nullptr);
     for (const auto& attribute : kAttributes)
         state.setProperty (attribute.name, saveAttribute (attribute, fields), nullptr);
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
 }
 
-void TonvekAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void readFields (const juce::ValueTree& state, ProcessorFields& fields)
+{
+    for (const auto& attribute : kAttributes)
+    {
+        if (state.hasProperty (attribute.name))
+            loadAttribute (attribute, fields, state.getProperty (attribute.name));
+        else if (attribute.fallbackName != nullptr && state.hasProperty (attribute.fallbackName))
+            loadAttribute (attribute, fields, state.getProperty (attribute.fallbackName));
+    }
+}
+
+juce::ValueTree readParameterState (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& tree)
 {
     const auto xml = readDocument (data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return {};
 
     auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid())
-        return;
+        return {};
 
-    completeParameterValues (state, parameters);
-
-    // The step parameters are momentary pulses: one stored while raised must
-    // not step the restored target once loaded.
-    resettingKeyStepParams.store (true);
-    parameters.replaceState (state);
-    for (auto* param : { keyStepUpParam, keyStepDownParam })
-        if (param != nullptr && param->getValue() >= 0.5f)
-            param->setValueNotifyingHost (0.0f);
-    resettingKeyStepParams.store (false);
-
-    const auto loaded = parameters.copyState();
-    for (const auto& attribute : kAttributes)
+    // Whatever root a document came with, the tree keeps and saves "PARAMS".
+    if (! state.hasType (tree.state.getType()))
     {
-        if (loaded.hasProperty (attribute.name))
-            loadAttribute (attribute, fields, loaded.getProperty (attribute.name));
-        else if (attribute.fallbackName != nullptr && loaded.hasProperty (attribute.fallbackName))
-            loadAttribute (attribute, fields, loaded.getProperty (attribute.fallbackName));
+        juce::ValueTree renamed (tree.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (state, nullptr);
+        state = renamed;
     }
 
-    // Loading switches engines at once, without the fade.
-    activateRequestedEngineAtOnce();
+    completeParameterValues (state, tree);
+    return state;
 }
+} // namespace tonvek::StateDocument

@@ -9,7 +9,7 @@ namespace
 {
     int setToKeyPickerIdOf (const TonvekAudioProcessor& processor)
     {
-        return processor.fields.targetMidi.load() + TonvekNoteUtils::pickerIdOffset;
+        return processor.getFields().targetMidi.load() + TonvekNoteUtils::pickerIdOffset;
     }
 
     void showKnob (ViewUpdate& update, const TonvekAudioProcessor& processor)
@@ -37,18 +37,8 @@ ViewUpdate applyTypedInput (TonvekAudioProcessor& processor, const juce::String&
     }
     else
     {
-        auto hz = TonvekNoteUtils::parseHzText (text);
-
-        if (processor.fields.customKnobMode.load())
-        {
-            const auto lo = processor.fields.customMinHz.load();
-            const auto hi = processor.fields.customMaxHz.load();
-            hz = hz < lo ? lo : std::min (hz, hi);
-        }
-
-        // Playback must not overwrite the typed value at once.
-        processor.getMotionRec().markLaneTouched (TonvekAutomationLane::HzGlass);
-        processor.setShiftHz (hz);
+        // Held against playback and kept within the Custom range, like an Hz glass drag.
+        processor.setShiftFromHzGlass (TonvekNoteUtils::parseHzText (text));
     }
 
     showKnob (update, processor);

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         require (loaded == before);
 
     TonvekFuzz::requireSaneState (processor);
-    require (processor.getReportedLatency() >= 0);
-    require (processor.getModeSwitchState() == 0);
+    require (processor.getLatencySamples() >= 0);
+    require (processor.getEngineSwitchState() == 0);
 
     // What was loaded saves and loads back to the same document.
     processor.setStateInformation (loaded.getData(), static_cast<int> (loaded.getSize()));

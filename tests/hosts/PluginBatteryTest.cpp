@@ -362,11 +362,15 @@ TEST_P (PluginBattery, MidiNoteOnSetsTheShiftToTheKey)
     ASSERT_NE (freqShift, nullptr);
     EXPECT_NEAR (freqShift->getDoubleAttribute ("value"), expectedShift, 0.01);
 
-    // An LV2 host hears of the change through the plug-in's output port.
-    // (JUCE's VST3 host passes a plug-in's own parameter changes to the
-    // plug-in's controller only, so its parameter view stays as it was.)
+    // An LV2 host hears of the change through the plug-in's output port,
+    // once the plug-in's message thread has handed the audio thread's
+    // value to its parameter and the next block reports it. (JUCE's VST3
+    // host passes a plug-in's own parameter changes to the plug-in's
+    // controller only, so its parameter view stays as it was.)
     if (GetParam() == PluginKind::lv2)
     {
+        HostedPlugin::pumpMessages (100);
+        hosted->process (HostedPlugin::stereo (std::vector<float> (512, 0.0f)), 512);
         HostedPlugin::pumpMessages (100);
         EXPECT_NEAR (shiftFromNormalised (shift->getValue()), expectedShift, 0.01);
     }

@@ -55,6 +55,9 @@ ProcessorHarness::Channels ProcessorHarness::run (const Channels& input, int blo
         else
             processor->processBlock (buffer, midi);
 
+        // What the processor's timer does a few milliseconds later in a host.
+        processor->dispatchAudioThreadChanges();
+
         for (int ch = 0; ch < numChannels; ++ch)
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[static_cast<size_t> (ch)].begin() + start);
     }

@@ -22,7 +22,9 @@ struct ProcessorHarness
         every channel) through processBlock in blocks of blockSize;
         `beforeBlock(startSample, midi)` runs before each block, then a block
         for which `bypassedAt(startSample)` holds goes through
-        processBlockBypassed instead. Returns the output. */
+        processBlockBypassed instead. After each block the message thread's
+        share runs, as in a host whose message thread keeps up. Returns the
+        output. */
     Channels run (const Channels& input, int blockSize = -1,
                   const std::function<void (int, juce::MidiBuffer&)>& beforeBlock = {},
                   const std::function<bool (int start)>& bypassedAt = {});

@@ -51,7 +51,7 @@ namespace
 
 std::string findStateViolation (const TonvekAudioProcessor& processor)
 {
-    const auto& f = processor.fields;
+    const auto& f = processor.getFields();
     constexpr auto maxShift = tonvek::maxShiftHz;
     Checker c;
 
@@ -71,10 +71,10 @@ std::string findStateViolation (const TonvekAudioProcessor& processor)
     c.within ("customPosCurveAmount", f.customPosCurveAmount.load(), -1.0f, 1.0f);
     c.within ("originalFineNegHz", f.originalFineNegHz.load(), 0.0f, maxShift);
     c.within ("originalFinePosHz", f.originalFinePosHz.load(), 0.0f, maxShift);
-    c.within ("midiNoteRangeMode", f.midiNoteRangeMode.load(), 0, 1);
-    c.within ("detectMaterialMode", f.detectMaterialMode.load(), 0, 2);
-    c.within ("detectBandMode", f.detectBandMode.load(), 0, 2);
-    c.within ("detectLengthKind", f.detectLengthKind.load(), 0, 3);
+    c.within ("midiNoteRangeMode", static_cast<int> (f.midiNoteRangeMode.load()), 0, 1);
+    c.within ("detectMaterialMode", static_cast<int> (f.detectMaterialMode.load()), 0, 2);
+    c.within ("detectBandMode", static_cast<int> (f.detectBandMode.load()), 0, 2);
+    c.within ("detectLengthKind", static_cast<int> (f.detectLengthKind.load()), 0, 3);
     const auto bars = f.detectBars.load();
     c.expect (bars == 1 || bars == 2 || bars == 4 || bars == 8 || bars == 16, "detectBars", bars);
     c.within ("detectBeats", f.detectBeats.load(), 1, 4);

@@ -21,11 +21,8 @@ CliStatus start (TonvekAudioProcessor& processor, const juce::String& typedPath,
     if (! tonvek::TimelineFile::importFromFile (engine, file).succeeded())
         return CliStatus::ioError ("--motionrec: " + name + " is not a Tonvek MotionRec timeline (.more)");
 
-    processor.standaloneBpm.store (bpm);
-    processor.displayBpm.store (bpm);
-    processor.standaloneBpmFixed.store (true);
-
-    engine.setMasterFlags (true, true, false);
+    processor.setStandaloneTempo (bpm, true);
+    processor.setMasterAutomation (true, true, false);
     return CliStatus::ok();
 }
 } // namespace MotionRecPlayback

@@ -178,7 +178,7 @@ namespace
     /** Makes the settings as the editor's controls would, after the state. */
     CliStatus applySettings (TonvekAudioProcessor& processor, const RenderOptions& options)
     {
-        auto& fields = processor.fields;
+        const auto& fields = processor.getFields();
         const auto customMode = fields.customKnobMode.load();
         const auto centsGiven = options.keyCents || options.targetCents;
         const auto targetGiven = options.targetNote || options.targetCents;
@@ -215,17 +215,14 @@ namespace
             processor.setTargetMidiNote (*options.targetNote, true);
 
         if (! targetGiven)
-        {
-            fields.customBaseShiftHz.store (baseBefore);
-            processor.setShiftHz (knobBefore);
-        }
+            processor.restoreShift (knobBefore, baseBefore);
 
         if (options.shiftHz)
             processor.setShiftHz (*options.shiftHz);
 
         // Read when the processor is prepared, which starts the chosen engine at once.
         if (options.pitchMode)
-            fields.pitchRatioMode.store (true);
+            processor.setPitchRatioMode (true);
 
         return CliStatus::ok();
     }
