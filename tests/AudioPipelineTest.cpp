@@ -146,18 +146,40 @@ TEST (PipelineEngineSwitch, FadeOutTakes55msAndFadeIn65ms)
 
 TEST (PipelineEngineSwitch, TogglingBackDuringFadeOutKeepsTheEngineAndFadesIn)
 {
-    ProcessorHarness harness (2, sampleRate, 256);
+    // Back to Bode 20 ms into the fade-out: the pitch engine never takes
+    // over - it would silence the output for its latency (about 255 ms of
+    // priming) - and the Bode output fades back in at once.
+    ProcessorHarness harness (1, sampleRate, 64);
     harness.processor->setShiftHz (100.0f);
-    const auto input = harness.replicate (TestSignals::sine (220.0, sampleRate, seconds (0.5)));
+    const auto input = TestSignals::sine (220.0, sampleRate, seconds (0.5));
+    juce::AudioBuffer<float> buffer (1, 64);
+    juce::MidiBuffer midi;
+    std::vector<float> output;
 
     harness.processor->setPitchRatioMode (true);
-    harness.run (ProcessorHarness::Channels (2, std::vector<float> (512, 0.1f)), 256);
-    ASSERT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::fadingOut);
-    harness.processor->setPitchRatioMode (false);
+    bool pitchEverActive = false;
+    for (int start = 0; start + 64 <= static_cast<int> (input.size()); start += 64)
+    {
+        if (start == seconds (0.02) / 64 * 64)
+        {
+            ASSERT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::fadingOut);
+            harness.processor->setPitchRatioMode (false);
+        }
+        buffer.copyFrom (0, 0, input.data() + start, 64);
+        harness.processor->processBlock (buffer, midi);
+        pitchEverActive = pitchEverActive || harness.processor->isPitchEngineActive();
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+    }
 
-    harness.run (input, 256);
-    EXPECT_FALSE (harness.processor->isPitchEngineActive());
+    EXPECT_FALSE (pitchEverActive);
     EXPECT_EQ (harness.processor->getEngineSwitchState(), tonvek::EngineSwitch::State::idle);
+    // The fade-out runs out (55 ms) and the Bode output fades straight back
+    // in (65 ms): from then on it plays at full level, where a swap to the
+    // pitch engine and back would leave a quarter of a second of silence.
+    double quietest = 1.0;
+    for (int at = seconds (0.13); at + seconds (0.01) < static_cast<int> (output.size()); at += seconds (0.005))
+        quietest = std::min (quietest, TestSignals::rms (output.data() + at, seconds (0.01)));
+    EXPECT_GT (quietest, 0.3);
 }
 
 TEST (PipelineRealtime, SteadyStateBlocksNeitherAllocateNorLock)
@@ -202,16 +224,24 @@ TEST (PipelineRealtime, SteadyStateBlocksNeitherAllocateNorLock)
     }
 }
 
-TEST (PipelineLayout, ExtraOutputChannelsAreClearedAndZeroSampleBlocksAreHarmless)
+TEST (PipelineLayout, ZeroSampleBlocksChangeNothing)
 {
-    ProcessorHarness harness (2, sampleRate, 512);
+    // Hosts send empty blocks (a transport stop, a parameter flush): the
+    // output afterwards is the same, to the bit, as without them.
+    const auto input = TestSignals::sine (1000.0, sampleRate, 4096);
+    ProcessorHarness plain (2, sampleRate, 512);
+    ProcessorHarness withEmpty (2, sampleRate, 512);
+    for (auto* h : { &plain, &withEmpty })
+        h->processor->setShiftHz (150.0f);
+
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
-    harness.processor->processBlock (empty, midi);
-    harness.processor->processBlockBypassed (empty, midi);
+    withEmpty.processor->processBlock (empty, midi);
+    withEmpty.processor->processBlockBypassed (empty, midi);
 
-    const auto out = harness.run (harness.replicate (TestSignals::sine (1000.0, sampleRate, 4096)), 512);
-    EXPECT_GT (TestSignals::rms (out[1].data() + 2048, 2048), 0.1);
+    const auto expected = plain.run (plain.replicate (input), 512);
+    const auto actual = withEmpty.run (withEmpty.replicate (input), 512);
+    EXPECT_EQ (actual, expected);
 }
 
 TEST (PipelineBypass, LeavingBypassNeverReplaysAudioFromBeforeIt)

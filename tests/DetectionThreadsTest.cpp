@@ -104,10 +104,12 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
         p.getPitchDetector().getRecent().ensureSize (static_cast<int> ((3.7 + round) * sampleRate));
 
         ASSERT_TRUE (waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); }));
+        // The audio thread refills a grown ring far faster than the run
+        // listens, so every run finds the tone: a growth never garbles or
+        // loses what the analysis reads.
         const auto hz = p.getDetectionState().resultHz.load();
-        // The analysed stretch may have been cut short by a growth, never garbled.
-        EXPECT_TRUE (hz == 0.0f || std::abs (hz - 220.0f) < 0.01f) << hz;
-        found += hz > 0.0f ? 1 : 0;
+        EXPECT_NEAR (hz, 220.0f, 0.01f);
+        found += std::abs (hz - 220.0f) < 0.01f ? 1 : 0;
         if (p.adoptKeyDetectResult())
         {
             EXPECT_EQ (p.getFields().detectedMidi.load(), 57);
@@ -124,7 +126,7 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
     stopReader.store (true);
     reader.join();
     EXPECT_GT (reads.load(), 0);
-    EXPECT_GE (found, 1);
+    EXPECT_EQ (found, 6);
 }
 
 TEST (DetectionThreads, GrowthNeverTearsWhatTheWriterWrote)

@@ -8,7 +8,11 @@ TEST (ProcessorLifecycle, PreparesLatencyAndDryLineAt44k)
     ProcessorHarness harness (2, 44100.0, 512);
     EXPECT_EQ (harness.processor->getEngines().getBodeShifter().getLatency(), 35);
     EXPECT_EQ (harness.processor->getLatencySamples(), 35);
-    EXPECT_EQ (harness.processor->getLatencySamples(), 35);
+
+    // The dry line holds 0.35 s plus 4096 samples: room for the pitch
+    // engine's latency and a block, so the bypass stays aligned in both modes.
+    EXPECT_EQ (harness.processor->getDryLineLength(), 19531);
+    EXPECT_LT (harness.processor->getEngines().getPitchLatency() + 4096, harness.processor->getDryLineLength());
 }
 
 TEST (ProcessorLifecycle, AcceptsMatchingMonoAndStereoLayoutsOnly)

@@ -140,6 +140,8 @@ TEST (TypedInput, SystemKeyTextSetsTheKeyAndKeepsItsCents)
     p.setSetToKeyCentsEnabled (false);
     p.setTargetMidiNote (81, false);
     p.setDetectedCentsValue (-12.0f);
+    ProcessorTestAccess::detection (p).confidenceCount.store (2);
+    ProcessorTestAccess::detection (p).confidenceSelected.store (1);
 
     const auto update = tonvek::TypedInput::applyDetectedKeyText (p, "a4");
     EXPECT_EQ (p.getFields().detectedMidi.load(), 69);
@@ -150,6 +152,8 @@ TEST (TypedInput, SystemKeyTextSetsTheKeyAndKeepsItsCents)
     EXPECT_NEAR (p.getFreqShiftValue(), 440.0f, knobTolerance);
 
     EXPECT_TRUE (update.clearConfidenceCandidates);
+    EXPECT_EQ (p.getDetectionState().confidenceCount.load(), 0); // the last detection's candidates no longer apply
+    EXPECT_EQ (p.getDetectionState().confidenceSelected.load(), 0);
     EXPECT_TRUE (update.refreshSystemKeyPicker);
     EXPECT_EQ (update.setToKeyPickerId, 81 + 13);
     EXPECT_TRUE (update.refreshKnob);
