@@ -86,23 +86,40 @@ std::optional<double> TempoEstimator::process (const float* left, const float* r
     if (sampleRate != rate)
         setSampleRate (sampleRate);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Frame by frame within the block: the filters and sums run in float on a tight loop,
+    // and a non-finite input sample is caught once per frame rather than once per sample.
+    for (int i = 0; i < numSamples;)
     {
-        const auto x = right != nullptr ? 0.5f * (left[i] + right[i]) : left[i];
-        if (std::isfinite (x))
+        const auto run = std::min (numSamples - i, frameLength - samplesInFrame);
+        auto low = lowState, mid = midState;
+        float lowSum = 0.0f, midSum = 0.0f, highSum = 0.0f;
+        for (int n = i; n < i + run; ++n)
         {
-            // Two one-pole low-passes split the input into three bands.
-            lowState += (x - lowState) * lowCoefficient;
-            midState += (x - midState) * midCoefficient;
-            const auto bands = std::array<double, 3> { lowState, midState - lowState, x - midState };
-            for (size_t b = 0; b < 3; ++b)
-                bandEnergy[b] += bands[b] * bands[b];
+            const auto x = right != nullptr ? 0.5f * (left[n] + right[n]) : left[n];
+            low += (x - low) * lowCoefficient;
+            mid += (x - mid) * midCoefficient;
+            const auto m = mid - low, h = x - mid;
+            lowSum += low * low;
+            midSum += m * m;
+            highSum += h * h;
         }
-        if (++samplesInFrame >= frameLength)
+        if (std::isfinite (lowSum + midSum + highSum) && std::isfinite (low) && std::isfinite (mid))
+        {
+            lowState = low;
+            midState = mid;
+            bandEnergy[0] += static_cast<double> (lowSum);
+            bandEnergy[1] += static_cast<double> (midSum);
+            bandEnergy[2] += static_cast<double> (highSum);
+        }
+        else
+        {
+            lowState = midState = 0.0f;
+        }
+        samplesInFrame += run;
+        i += run;
+        if (samplesInFrame >= frameLength)
             endFrame();
     }
-    if (! std::isfinite (lowState) || ! std::isfinite (midState))
-        lowState = midState = 0.0f;
 
     if (framesSeen < framesBeforeFirstEstimate || framesSinceEstimate < estimateEveryFrames)
         return std::nullopt;
