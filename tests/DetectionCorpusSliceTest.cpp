@@ -56,19 +56,15 @@ namespace
         double percent() const { return total > 0 ? 100.0 * correct / total : 0.0; }
     };
 
-    /** Renders the slice once per test run. */
-    juce::File sliceFolder()
+    /** Renders one set of the slice into its own folder (test cases may run in parallel). */
+    juce::File sliceFolder (const juce::String& set)
     {
-        static const juce::File folder = []
-        {
-            const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("detection-corpus-slice");
-            dir.deleteRecursively();
-            const auto command = juce::String ("python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
-                                 + "\" --slice --rates 44100 > /dev/null 2>&1";
-            EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
-            return dir;
-        }();
-        return folder;
+        const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("detection-corpus-slice-" + set);
+        dir.deleteRecursively();
+        const auto command = juce::String ("python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
+                             + "\" --slice --rates 44100 --sets " + set + " > /dev/null 2>&1";
+        EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
+        return dir;
     }
 
     void writeTable (const juce::String& name, const juce::String& text)
@@ -81,7 +77,7 @@ namespace
 
 TEST (DetectionCorpusSlice, SingleNotesNamedInEveryBand)
 {
-    const auto folder = sliceFolder();
+    const auto folder = sliceFolder ("notes");
     const auto rows = readLabels (folder.getChildFile ("notes/labels.csv"));
     ASSERT_GE (rows.size(), 10u);
 
@@ -111,7 +107,7 @@ TEST (DetectionCorpusSlice, SingleNotesNamedInEveryBand)
 
 TEST (DetectionCorpusSlice, LoopKeysInMixAndAuto)
 {
-    const auto folder = sliceFolder();
+    const auto folder = sliceFolder ("loops");
     const auto rows = readLabels (folder.getChildFile ("loops/labels.csv"));
     ASSERT_GE (rows.size(), 6u);
 
@@ -148,7 +144,7 @@ TEST (DetectionCorpusSlice, LoopKeysInMixAndAuto)
 
 TEST (DetectionCorpusSlice, GrooveTemposAtSmallAndLargeBlocks)
 {
-    const auto folder = sliceFolder();
+    const auto folder = sliceFolder ("tempo");
     const auto rows = readLabels (folder.getChildFile ("tempo/labels.csv"));
     ASSERT_GE (rows.size(), 6u);
 
