@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2 xvfb
     clang libclang-rt-dev llvm
+    fluidsynth fluid-soundfont-gm aubio-tools
 )
 
 missing=()

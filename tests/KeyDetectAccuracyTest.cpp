@@ -51,7 +51,7 @@ TEST (KeyDetectAccuracy, ChordProgressionsInAll24Keys)
         { "mixFullBass3", MaterialMode::mixLoop, DetectBand::full, true, 3, 95.0 },
         { "mixFullBass2", MaterialMode::mixLoop, DetectBand::full, true, 2, 70.0 },
         { "autoFullNoBassLine", MaterialMode::automatic, DetectBand::full, true, 0, 95.0 },
-        { "mixOctaves34Bass2", MaterialMode::mixLoop, DetectBand::octaves3And4, true, 2, 95.0 },
+        { "mixOctaves34Bass2", MaterialMode::mixLoop, DetectBand::octaves3And4, true, 2, 70.0 }, // chords alone: the bass lies below the band
         { "autoOctaves34NoBassLine", MaterialMode::automatic, DetectBand::octaves3And4, false, 0, 85.0 },
     };
 

@@ -178,33 +178,19 @@ TEST (PitchDetector, ReusedBuffersGiveTheSameAnswerAgain)
     }
 }
 
-TEST (PitchDetector, LimitedBandLetsTheTrackerOverrideTheKeyDetector)
+TEST (PitchDetector, LimitedBandKeepsTheKeyDetectorsAnswerForMixAndAuto)
 {
-    // A lone D3 (146.8 Hz) with harmonics: the octave-3 band reads it with cents from the tracker,
-    // and the candidate list starts with the tracker's root at full confidence.
+    // A lone D3 (146.8 Hz) with harmonics: in Mix / loop and Auto the key detector names it in
+    // every band; the pitch tracker no longer replaces a loop's key by its loudest note.
     PitchDetector detector;
     DetectionFixtures::capture (detector, TestSignals::harmonicTone (DetectionFixtures::noteHz (50, 20.0), sampleRate, static_cast<int> (3 * sampleRate), { 1.0f, 0.6f, 0.4f }), sampleRate);
 
-    for (auto material : { MaterialMode::automatic, MaterialMode::mixLoop })
-    {
-        const auto estimate = detector.detectKeyFromRecent (3.0, true, material, DetectBand::octave3);
-        ASSERT_TRUE (estimate.valid);
-        EXPECT_EQ (estimate.pitchClass, 2);
-        EXPECT_NEAR (estimate.cents, 20.0, 4.0);
-        EXPECT_EQ (estimate.candidates[0].pitchClass, 2);
-        EXPECT_FLOAT_EQ (estimate.candidates[0].confidence, 1.0f);
-        for (int i = 1; i < estimate.candidateCount; ++i)
+    for (auto band : { DetectBand::octave3, DetectBand::octaves3And4, DetectBand::full })
+        for (auto material : { MaterialMode::automatic, MaterialMode::mixLoop })
         {
-            EXPECT_NE (estimate.candidates[i].pitchClass, 2);
-            EXPECT_GE (estimate.candidates[i].confidence, 0.08f);
-            EXPECT_LE (estimate.candidates[i].confidence, 0.95f);
+            const auto estimate = detector.detectKeyFromRecent (3.0, true, material, band);
+            ASSERT_TRUE (estimate.valid);
+            EXPECT_EQ (estimate.pitchClass, 2);
+            EXPECT_EQ (estimate.candidates[0].pitchClass, 2);
         }
-    }
-
-    // In the Full band the key detector alone decides, without cents.
-    const auto full = detector.detectKeyFromRecent (3.0, false, MaterialMode::mixLoop, DetectBand::full);
-    ASSERT_TRUE (full.valid);
-    EXPECT_EQ (full.pitchClass, 2);
-    EXPECT_TRUE (full.centsValid);
-    EXPECT_EQ (full.cents, 0.0f);
 }

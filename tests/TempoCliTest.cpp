@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -36,17 +38,24 @@ TEST (TempoCli, EstimatesTheTempoOfAFile)
     EXPECT_NEAR (bpmOf (cli.run ({ "tempo", "slow.wav", "--block=256" })), 90.0, 3.0);
 }
 
-TEST (TempoCli, QuietOrShortFilesStayAt120)
+TEST (TempoCli, FilesWithoutABeatFindNoTempo)
 {
+    // Silence, a held tone and a file shorter than the 3 s the estimate needs: no tempo
+    // was measured, and the CLI says so rather than printing its start value.
     CliRunner cli;
+    std::vector<float> tone (static_cast<size_t> (8 * sampleRate));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * static_cast<float> (std::sin (2.0 * 3.141592653589793 * 220.0 * static_cast<double> (i) / sampleRate));
     cli.writeWav ("quiet.wav", { std::vector<float> (static_cast<size_t> (5 * sampleRate), 0.0f) }, sampleRate);
-    cli.writeWav ("short.wav", { beats (2.5, 1.0) }, sampleRate); // fewer than 160 blocks
+    cli.writeWav ("tone.wav", { tone }, sampleRate);
+    cli.writeWav ("short.wav", { beats (2.5, 2.0) }, sampleRate);
 
-    for (const auto* name : { "quiet.wav", "short.wav" })
+    for (const auto* name : { "quiet.wav", "tone.wav", "short.wav" })
     {
+        SCOPED_TRACE (name);
         const auto result = cli.run ({ "tempo", name });
         ASSERT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_EQ (result.out, "{\"bpm\": 120.00}\n");
+        EXPECT_EQ (result.out, "{\"valid\": false}\n");
     }
 }
 

@@ -75,8 +75,8 @@ TEST (TempoEstimate, ClickTrainAt150BpmIsFound)
     ProcessorHarness harness (2, sampleRate, 512, true);
     const auto trace = runAndTrace (harness, beats (2.5, 10.0));
 
-    // Nothing until 160 blocks of history, then 72 % of the way to each new measurement.
-    EXPECT_EQ (trace.blocksBeforeFirstChange, 159);
+    // Nothing until 3 s of input have been heard, then the measured tempo.
+    EXPECT_NEAR (trace.blocksBeforeFirstChange * 512.0 / sampleRate, 3.0, 0.3);
     EXPECT_NEAR (trace.last, 150.0, 2.0);
 }
 
@@ -87,8 +87,8 @@ TEST (TempoEstimate, FollowsOtherTempos)
         double clicksPerSecond;
         double expectedBpm;
     };
-    // In range, and at its top (180 BPM is measured as at most 179).
-    for (const auto& c : { Case { 1.25, 75.0 }, Case { 1.5, 90.0 }, Case { 2.0, 120.0 }, Case { 2.8, 168.0 }, Case { 3.0, 179.0 } })
+    // In range, and at both of its edges (nothing pinned short of them).
+    for (const auto& c : { Case { 1.2, 72.0 }, Case { 1.25, 75.0 }, Case { 1.5, 90.0 }, Case { 2.0, 120.0 }, Case { 2.8, 168.0 }, Case { 3.0, 180.0 } })
     {
         SCOPED_TRACE (c.clicksPerSecond);
         ProcessorHarness harness (1, sampleRate, 512, true);
@@ -150,9 +150,9 @@ TEST (TempoEstimate, PrepareClearsTheHistoryButKeepsTheTempo)
     harness.prepare();
     EXPECT_EQ (harness.processor->getStandaloneBpm(), found);
 
-    // At 2 Hz now: again nothing for 160 blocks, then it moves towards 120.
+    // At 2 Hz now: again nothing for 3 s, then it moves to 120.
     const auto trace = runAndTrace (harness, beats (2.0, 10.0));
-    EXPECT_EQ (trace.blocksBeforeFirstChange, 159);
+    EXPECT_NEAR (trace.blocksBeforeFirstChange * 512.0 / sampleRate, 3.0, 0.3);
     EXPECT_NEAR (trace.last, 120.0, 3.0);
 }
 
@@ -170,4 +170,55 @@ TEST (TempoEstimate, RecoversFromANonFiniteInputSample)
         if (const auto next = estimator.process (input.data() + start, nullptr, 512, sampleRate, bpm))
             bpm = *next;
     EXPECT_NEAR (bpm, 150.0, 2.0);
+}
+
+namespace
+{
+    /** The estimator alone, fed `input` in blocks of `blockSize`; 0 when it published nothing. */
+    double estimateInBlocks (const std::vector<float>& input, int blockSize, double rate = sampleRate)
+    {
+        tonvek::TempoEstimator estimator;
+        double bpm = 0.0;
+        for (size_t start = 0; start + static_cast<size_t> (blockSize) <= input.size(); start += static_cast<size_t> (blockSize))
+            if (const auto next = estimator.process (input.data() + start, nullptr, blockSize, rate, bpm))
+                bpm = *next;
+        return bpm;
+    }
+
+    /** Beats at `bpm` with off-beats at `offBeatLevel` of their loudness. */
+    std::vector<float> beatsWithOffBeats (double bpm, double offBeatLevel, double s)
+    {
+        auto out = TestSignals::clickBursts (bpm / 60.0, sampleRate, wholeBlocks (s));
+        const auto half = static_cast<size_t> (std::lround (30.0 / bpm * sampleRate));
+        const auto onBeats = out;
+        for (size_t i = half; i < out.size(); ++i)
+            out[i] += static_cast<float> (offBeatLevel) * onBeats[i - half];
+        return out;
+    }
+} // namespace
+
+TEST (TempoEstimate, EveryBlockSizeGivesTheSameTempo)
+{
+    // The onset history runs on a fixed time step, so the block size cannot change what it sees.
+    const auto input = beatsWithOffBeats (96.0, 0.4, 10.0);
+    for (auto blockSize : { 32, 64, 256, 512, 1024, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        EXPECT_NEAR (estimateInBlocks (input, blockSize), 96.0, 1.5);
+    }
+}
+
+TEST (TempoEstimate, GroovesAreNeitherDoubledNorPinnedAtTheEdges)
+{
+    struct Case
+    {
+        double bpm, offBeatLevel;
+    };
+    // Slow grooves with soft off-beats (a fifth of the beat) stay slow, fast ones stay fast, and tempi near the range
+    // edges are measured, not clamped.
+    for (const auto& c : { Case { 73.0, 0.2 }, Case { 90.0, 0.2 }, Case { 150.0, 0.0 }, Case { 176.0, 0.0 } })
+    {
+        SCOPED_TRACE (::testing::Message() << c.bpm << " BPM, off-beats at " << c.offBeatLevel);
+        EXPECT_NEAR (estimateInBlocks (beatsWithOffBeats (c.bpm, c.offBeatLevel, 12.0), 512), c.bpm, 0.03 * c.bpm);
+    }
 }

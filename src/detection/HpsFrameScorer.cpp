@@ -13,6 +13,14 @@ namespace
     constexpr int kMaxPeaks = 16;
     constexpr int kMaxTable = 48;
 
+    /** Fundamentals are searched up to C7 in every band: a note above a band's top must still
+        be named by its own pitch class, not by whatever low rumble the band holds. */
+    constexpr double kFundamentalCeilingHz = 2100.0;
+
+    /** Harmonics used to refine the fundamental: the higher ones pin the frequency more
+        finely, a bin's error divided by the harmonic number. */
+    constexpr int kRefineHarmonics = 8;
+
     using tonvek::idx;
 
     /** Within +-55 cents of one of the given whole ratios. */
@@ -57,8 +65,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     const auto limits = TonvekKeyDetect::bandLimits (band);
     const auto lowerEdge = static_cast<double> (limits.lowHz);
     const auto binHz = sampleRate / fftSize;
-    // Octaves 3 & 4 lift the 250 Hz ceiling to the top of the band (B4).
-    const auto upper = band == TonvekKeyDetect::DetectBand::octaves3And4 ? 493.8833 : 250.0;
+    const auto upper = kFundamentalCeilingHz;
 
     const auto kLo = std::max (1, static_cast<int> (std::ceil (27.5 / binHz)));
     const auto kHi = std::min ({ static_cast<int> (std::floor (5000.0 / binHz)), static_cast<int> (std::floor (upper / binHz)), numBins });
@@ -203,7 +210,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     // Largest magnitude within a bin or two of d (two below 90 Hz, where partials smear).
     const auto windowed = [&] (double d)
     {
-        if (d < 1.0)
+        if (! (d >= 1.0 && d < numBins)) // also NaN, which must never reach the int cast
             return 0.0;
         const auto centre = static_cast<int> (std::floor (d));
         const auto reach = d * binHz < 90.0 ? 2 : 1;
@@ -369,15 +376,37 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
         }
     }
 
-    // Parabolic refinement of the chosen bin.
+    // Refinement: each harmonic's peak located between bins (a parabola through the log
+    // magnitudes, nearly unbiased for a Hann window) and divided by its number; the
+    // estimates are averaged with their magnitudes as weights.
     auto x = table[idx (best)].x;
-    const auto k = std::clamp (static_cast<int> (std::lround (x)), 1, numBins - 1);
-    if (k >= 2)
     {
-        const auto a = mag (k - 1), b = mag (k), c = mag (k + 1);
-        const auto d = a - 2.0 * b + c;
-        if (b >= a && b >= c && std::abs (d) > 1.0e-12)
-            x = k + 0.5 * (a - c) / d;
+        const auto logMag = [&] (int k) { return std::log (mag (k) + 1.0e-12); };
+        double weighted = 0.0, weights = 0.0;
+        for (int h = 1; h <= kRefineHarmonics; ++h)
+        {
+            const auto centre = h * x;
+            if (! (centre >= 2.0 && centre < numBins - 2))
+                break;
+            auto k = static_cast<int> (std::lround (centre));
+            const auto reach = std::max (1, static_cast<int> (std::ceil (0.02 * centre)));
+            for (int j = std::max (2, k - reach); j <= std::min (numBins - 2, k + reach); ++j)
+                if (mag (j) > mag (k))
+                    k = j;
+            if (mag (k) < std::max (0.04 * topMag, 1.05 * mean) || mag (k) < mag (k - 1) || mag (k) < mag (k + 1))
+                continue;
+            const auto a = logMag (k - 1), b = logMag (k), c = logMag (k + 1);
+            const auto d = a - 2.0 * b + c;
+            const auto offset = std::abs (d) > 1.0e-12 ? std::clamp (0.5 * (a - c) / d, -0.5, 0.5) : 0.0;
+            const auto estimate = (k + offset) / h;
+            if (std::abs (1200.0 * std::log2 (estimate / x)) > 60.0)
+                continue;
+            const auto w = mag (k) * h;
+            weighted += w * estimate;
+            weights += w;
+        }
+        if (weights > 0.0)
+            x = weighted / weights;
     }
 
     hz = static_cast<float> (x * binHz);

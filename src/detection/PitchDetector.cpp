@@ -230,20 +230,9 @@ KeyEstimate PitchDetector::detectKeyFromRecent (double seconds, bool keyFromBass
         return {};
     }
 
+    // A loop's key is the key of its chords over the whole stretch: a limited band narrows
+    // what the key detector listens to, but the pitch tracker's loudest note never replaces it.
     const auto result = detector.analyse (analysisSamples.data(), copied, sampleRate, keyFromBass, material, band);
-
-    if (band == DetectBand::octave3 || band == DetectBand::octaves3And4)
-    {
-        const auto hps = analyseHps (analysisSamples, band);
-        if (hps.valid && hps.hz > 1.0f && ! isCancelled())
-        {
-            auto estimate = estimateFromHps (hps);
-            for (int i = 0; i < result.candidateCount; ++i)
-                addUniqueCandidate (estimate, result.candidates[idx (i)].root,
-                                    std::clamp (result.candidates[idx (i)].confidence, 0.08f, 0.85f));
-            return estimate;
-        }
-    }
 
     if (! result.valid || isCancelled())
         return {};

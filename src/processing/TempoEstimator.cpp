@@ -5,36 +5,77 @@
 
 namespace tonvek
 {
+namespace
+{
+    constexpr double lowBandHz = 150.0;   ///< kick and bass below
+    constexpr double midBandHz = 2500.0;  ///< snare body between, hats and clicks above
+    constexpr double periodicityFloor = 0.2; ///< below this normalised correlation there is no clear beat (a pad's swell reaches 0.14)
+    constexpr double onsetToLevelFloor = 0.03; ///< a held tone rises far less than this per frame, relative to its level
+    constexpr double halfBeatRatio = 0.47;  ///< half periods of slow grooves correlate below 0.43 of the period, of fast ones above 0.5
+
+    /** Weights of the correlation at one, two, three and four beat periods: the beat counts most,
+        the bar confirms it. */
+    constexpr double combWeights[] = { 1.0, 0.6, 0.4, 0.5 };
+
+    /** Centre and width (in octaves) of the gentle preference for moderate tempi that settles
+        the beat-or-half-beat ambiguity a groove always leaves. */
+    constexpr double preferredBpm = 115.0;
+    constexpr double preferenceOctaves = 1.2;
+
+    constexpr double bpmStep = 0.25;       ///< the grid the candidate tempi are scored on
+    constexpr double sameTempo = 0.06;     ///< within 6 % a new measurement refines the published tempo
+    constexpr double blendNew = 0.5;       ///< how far one refinement moves it
+
+    float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-2.0 * 3.14159265358979 * cutoffHz / sampleRate));
+    }
+} // namespace
 
 void TempoEstimator::reset() noexcept
 {
-    sampleCounter = 0;
-    envelope = 0.0f;
-    smoothedEnvelope = 0.0f;
-    history.fill (0.0f);
-    historyWriteIndex = 0;
-    historyCount = 0;
+    lowState = midState = 0.0f;
+    bandEnergy.fill (0.0);
+    previousAmplitude.fill (0.0);
+    levels.fill (0.0);
+    samplesInFrame = 0;
+    onsets.fill (0.0f);
+    writeIndex = 0;
+    framesSeen = 0;
+    framesSinceEstimate = 0;
+    pendingBpm = 0.0;
+    measured = false;
 }
 
-void TempoEstimator::followEnvelope (const float* left, const float* right, int numSamples, double sampleRate) noexcept
+void TempoEstimator::setSampleRate (double sampleRate) noexcept
 {
-    // ~105 Hz one-pole follower (2 pi * 105 = 659.7), run on every fourth sample.
-    const auto a = std::clamp (1.0f - std::exp (-659.7345f / static_cast<float> (sampleRate)), 0.0005f, 0.45f);
+    rate = sampleRate;
+    frameLength = std::max (1, static_cast<int> (std::lround (frameSeconds * sampleRate)));
+    lowCoefficient = onePoleCoefficient (lowBandHz, sampleRate);
+    midCoefficient = onePoleCoefficient (std::min (midBandHz, 0.4 * sampleRate), sampleRate);
+    reset();
+}
 
-    for (int i = 0; i < numSamples; i += 4)
+void TempoEstimator::endFrame() noexcept
+{
+    // Onset strength: the summed rise of the bands' amplitudes (a fall is no onset). Amplitude
+    // rather than log energy keeps a soft off-beat smaller than the beat it falls between.
+    double strength = 0.0, level = 0.0;
+    for (size_t b = 0; b < bandEnergy.size(); ++b)
     {
-        const auto x = right != nullptr ? std::abs ((left[i] + right[i]) * 0.5f) : std::abs (left[i]);
-        envelope += (x - envelope) * a;
-        smoothedEnvelope = 0.97f * smoothedEnvelope + 0.03f * envelope;
+        const auto amplitude = std::sqrt (bandEnergy[b] / frameLength);
+        strength += std::max (0.0, amplitude - previousAmplitude[b]);
+        level += amplitude;
+        previousAmplitude[b] = amplitude;
+        bandEnergy[b] = 0.0;
     }
+    samplesInFrame = 0;
 
-    // One NaN or infinite input sample would otherwise stick in both followers
-    // and silence the estimate until the next prepareToPlay.
-    if (! std::isfinite (envelope) || ! std::isfinite (smoothedEnvelope))
-    {
-        envelope = 0.0f;
-        smoothedEnvelope = 0.0f;
-    }
+    onsets[static_cast<size_t> (writeIndex)] = strength;
+    levels[static_cast<size_t> (writeIndex)] = level;
+    writeIndex = (writeIndex + 1) % historySize;
+    framesSeen = std::min (framesSeen + 1, historySize);
+    ++framesSinceEstimate;
 }
 
 std::optional<double> TempoEstimator::process (const float* left, const float* right, int numSamples,
@@ -42,133 +83,160 @@ std::optional<double> TempoEstimator::process (const float* left, const float* r
 {
     if (left == nullptr || numSamples <= 0 || ! (sampleRate > 0.0))
         return std::nullopt;
+    if (sampleRate != rate)
+        setSampleRate (sampleRate);
 
-    followEnvelope (left, right, numSamples, sampleRate);
+    // Frame by frame within the block: the filters and sums run in float on a tight loop,
+    // and a non-finite input sample is caught once per frame rather than once per sample.
+    for (int i = 0; i < numSamples;)
+    {
+        const auto run = std::min (numSamples - i, frameLength - samplesInFrame);
+        auto low = lowState, mid = midState;
+        float lowSum = 0.0f, midSum = 0.0f, highSum = 0.0f;
+        for (int n = i; n < i + run; ++n)
+        {
+            const auto x = right != nullptr ? 0.5f * (left[n] + right[n]) : left[n];
+            low += (x - low) * lowCoefficient;
+            mid += (x - mid) * midCoefficient;
+            const auto m = mid - low, h = x - mid;
+            lowSum += low * low;
+            midSum += m * m;
+            highSum += h * h;
+        }
+        if (std::isfinite (lowSum + midSum + highSum) && std::isfinite (low) && std::isfinite (mid))
+        {
+            lowState = low;
+            midState = mid;
+            bandEnergy[0] += static_cast<double> (lowSum);
+            bandEnergy[1] += static_cast<double> (midSum);
+            bandEnergy[2] += static_cast<double> (highSum);
+        }
+        else
+        {
+            lowState = midState = 0.0f;
+        }
+        samplesInFrame += run;
+        i += run;
+        if (samplesInFrame >= frameLength)
+            endFrame();
+    }
 
-    history[static_cast<size_t> (historyWriteIndex)] = smoothedEnvelope;
-    historyWriteIndex = (historyWriteIndex + 1) % historySize;
-    historyCount = std::min (historyCount + 1, historySize);
-    sampleCounter += numSamples;
-
-    if (historyCount < 160)
+    if (framesSeen < framesBeforeFirstEstimate || framesSinceEstimate < estimateEveryFrames)
         return std::nullopt;
+    framesSinceEstimate = 0;
 
-    const auto bpm = estimateBpm (numSamples / sampleRate);
-    if (! bpm)
-        return std::nullopt;
-
-    return std::clamp (0.28 * currentBpm + 0.72 * *bpm, 72.0, 180.0);
+    if (const auto bpm = estimateBpm())
+        return publish (*bpm, currentBpm);
+    return std::nullopt;
 }
 
-std::optional<double> TempoEstimator::estimateBpm (double dt) const noexcept
+std::optional<double> TempoEstimator::estimateBpm() noexcept
 {
-    if (dt <= 0.0)
-        return std::nullopt;
-
-    const auto count = historyCount;
-    const auto maxLag = std::min (static_cast<int> (std::floor (60.0 / (70.0 * dt))), count - 2);
-    const auto shortest = static_cast<int> (std::ceil (60.0 / (186.0 * dt)));
-    const auto minLag = shortest < 2 ? 2 : std::min (shortest, count - 3);
-
-    if (maxLag < minLag + 2)
-        return std::nullopt;
-
-    // Oldest first, normalised to zero mean and unit variance.
-    std::array<double, historySize> v {};
-    const auto start = (historyWriteIndex - count + historySize) % historySize;
-    double mean = 0.0;
+    const auto count = framesSeen;
+    double mean = 0.0, level = 0.0;
     for (int i = 0; i < count; ++i)
     {
-        v[static_cast<size_t> (i)] = static_cast<double> (history[static_cast<size_t> ((start + i) % historySize)]);
-        mean += v[static_cast<size_t> (i)];
+        const auto slot = static_cast<size_t> ((writeIndex - count + i + historySize) % historySize);
+        ordered[static_cast<size_t> (i)] = onsets[slot];
+        mean += onsets[slot];
+        level += levels[slot];
     }
+    if (! (mean > onsetToLevelFloor * level))
+        return std::nullopt;
     mean /= count;
 
-    double variance = 0.0;
-    for (int i = 0; i < count; ++i)
-        variance += (v[static_cast<size_t> (i)] - mean) * (v[static_cast<size_t> (i)] - mean);
-    variance /= (count < 3 ? 1 : count - 1);
-
-    if (variance <= 1.0e-18)
-        return std::nullopt; // a flat history, e.g. silence
-
-    const auto sigma = std::sqrt (variance);
-    for (int i = 0; i < count; ++i)
-        v[static_cast<size_t> (i)] = (v[static_cast<size_t> (i)] - mean) / sigma;
-
-    const auto r = [&] (int lag)
+    // Autocorrelation of the mean-free onset strengths, each lag averaged over its overlap.
+    const auto lags = std::min (maxLag, count - 2);
+    for (int lag = 0; lag <= lags; ++lag)
     {
-        if (lag < 0 || lag > count - 1)
-            return -1.0e30;
         double sum = 0.0;
-        for (int i = 0; i < count - lag; ++i)
-            sum += v[static_cast<size_t> (i)] * v[static_cast<size_t> (i + lag)];
-        return sum / (count - lag);
-    };
-
-    // Every lag looked at below lies within [minLag, maxLag]: score each once.
-    std::array<double, historySize> scores {};
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        scores[static_cast<size_t> (lag)] = r (lag);
-    const auto score = [&scores] (int lag) { return scores[static_cast<size_t> (lag)]; };
-
-    auto best = minLag;
-    auto bestScore = score (minLag);
-    for (int lag = minLag + 1; lag <= maxLag; ++lag)
-    {
-        if (score (lag) > bestScore)
-        {
-            best = lag;
-            bestScore = score (lag);
-        }
+        for (int i = 0; i + lag < count; ++i)
+            sum += (ordered[static_cast<size_t> (i)] - mean) * (ordered[static_cast<size_t> (i + lag)] - mean);
+        correlation[static_cast<size_t> (lag)] = sum / (count - lag);
     }
-
-    const auto r0 = r (0);
-    if (r0 > 1.0e-9 && bestScore / r0 < 0.12)
-        return std::nullopt; // no clear beat
-
-    // The history holds one envelope value per block, so a beat period that is
-    // not a whole number of blocks splits its pulses between two neighbouring
-    // lags while twice the period may line up almost exactly (2.5 Hz at 512
-    // samples: 34.45 blocks, against 69). Take the shorter period when it
-    // correlates at least half as well.
-    {
-        const auto half = best / 2;
-        auto halfBest = -1;
-        for (auto lag : { half, half + 1 })
-            if (lag >= minLag && lag <= maxLag && (halfBest < 0 || score (lag) > score (halfBest)))
-                halfBest = lag;
-
-        if (halfBest > 0 && halfBest < best)
-        {
-            const auto halfScore = score (halfBest);
-            if (halfScore >= 0.5 * bestScore)
-            {
-                best = halfBest;
-                bestScore = halfScore;
-            }
-        }
-    }
-
-    auto lag = static_cast<double> (best);
-    if (best > minLag && best < maxLag)
-    {
-        const auto below = score (best - 1);
-        const auto above = score (best + 1);
-        const auto d = below - 2.0 * bestScore + above;
-        if (std::abs (d) > 1.0e-7)
-            lag = best + 0.5 * (below - above) / d;
-    }
-
-    if (dt * lag <= 0.0)
+    const auto energy = correlation[0];
+    if (! (energy > 1.0e-12))
         return std::nullopt;
 
-    auto bpm = 60.0 / (dt * lag);
-    while (bpm > 190.0)
-        bpm *= 0.5;
-    while (bpm < 65.0)
-        bpm *= 2.0;
+    const auto at = [&] (double lag)
+    {
+        const auto k = static_cast<int> (lag);
+        if (k + 1 > lags)
+            return 0.0;
+        const auto f = lag - k;
+        return ((1.0 - f) * correlation[static_cast<size_t> (k)] + f * correlation[static_cast<size_t> (k + 1)]) / energy;
+    };
 
-    return std::clamp (bpm, 70.0, 179.0);
+    const auto framesPerMinute = 60.0 / frameSeconds;
+    double bestScore = -1.0e30, bestBpm = 0.0;
+    for (auto bpm = minBpm; bpm <= maxBpm + 1.0e-9; bpm += bpmStep)
+    {
+        const auto period = framesPerMinute / bpm;
+        double score = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            score += combWeights[k - 1] * at (k * period);
+        const auto octaves = std::log2 (bpm / preferredBpm) / preferenceOctaves;
+        score *= std::exp (-0.5 * octaves * octaves);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestBpm = bpm;
+        }
+    }
+
+    if (at (framesPerMinute / bestBpm) < periodicityFloor && at (2.0 * framesPerMinute / bestBpm) < periodicityFloor)
+        return std::nullopt;
+
+    // The comb cannot tell a fast groove from its half tempo (both see every beat); the
+    // half period can: off-beats are softer than beats, the beats of a fast groove are not.
+    if (2.0 * bestBpm <= maxBpm)
+    {
+        const auto slow = framesPerMinute / bestBpm;
+        if (at (slow) > periodicityFloor && at (0.5 * slow) >= halfBeatRatio * at (slow))
+            bestBpm *= 2.0;
+    }
+    const auto period = framesPerMinute / bestBpm;
+
+    // Parabolic refinement of the beat period on the correlation itself.
+    const auto k = static_cast<int> (std::lround (period));
+    if (k > 1 && k < lags)
+    {
+        const auto a = correlation[static_cast<size_t> (k - 1)], b = correlation[static_cast<size_t> (k)],
+                   c = correlation[static_cast<size_t> (k + 1)];
+        const auto d = a - 2.0 * b + c;
+        if (b >= a && b >= c && std::abs (d) > 1.0e-12)
+        {
+            const auto refined = k + 0.5 * (a - c) / d;
+            if (std::abs (refined - period) < 1.0)
+                return std::clamp (framesPerMinute / refined, minBpm, maxBpm);
+        }
+    }
+    return bestBpm;
+}
+
+std::optional<double> TempoEstimator::publish (double measuredBpm, double currentBpm) noexcept
+{
+    const auto near = [] (double a, double b) { return std::abs (a / b - 1.0) <= sameTempo; };
+
+    // The first measurement replaces the start tempo (which nothing measured); later ones
+    // refine it, and a jump elsewhere needs two measurements in a row to agree.
+    if (! measured || ! (currentBpm > 0.0))
+    {
+        measured = true;
+        pendingBpm = 0.0;
+        return measuredBpm;
+    }
+    if (near (measuredBpm, currentBpm))
+    {
+        pendingBpm = 0.0;
+        return std::clamp ((1.0 - blendNew) * currentBpm + blendNew * measuredBpm, minBpm, maxBpm);
+    }
+    if (pendingBpm > 0.0 && near (measuredBpm, pendingBpm))
+    {
+        pendingBpm = 0.0;
+        return measuredBpm;
+    }
+    pendingBpm = measuredBpm;
+    return std::nullopt;
 }
 } // namespace tonvek

@@ -27,8 +27,9 @@ namespace
         "\n"
         "Runs the standalone app's tempo estimate over FILE (WAV or AIFF, any sample\n"
         "rate; the first two channels are averaged, as the app does) in blocks of N\n"
-        "samples and prints the tempo it ends on as {\"bpm\": ...}. The estimate starts\n"
-        "at 120 BPM, needs 160 blocks before it moves and stays within 72 ... 180 BPM.\n"
+        "samples and prints the tempo it ends on as {\"valid\": true, \"bpm\": ...}, or\n"
+        "{\"valid\": false} when it found no beat (a held tone, silence). The estimate\n"
+        "needs 3 s of input before it measures and stays within 72 ... 180 BPM.\n"
         "A last block shorter than N is left out, as an audio device never delivers one.\n"
         "\n"
         "options:\n"
@@ -52,7 +53,7 @@ namespace
         return args.takeOnePositional ("tempo", options.path);
     }
 
-    CliStatus estimate (const TempoOptions& options, double& bpm)
+    CliStatus estimate (const TempoOptions& options, double& bpm, bool& measured)
     {
         AudioInputFile input;
         if (auto status = input.open (options.path, maxChannels); status.failed())
@@ -74,6 +75,7 @@ namespace
             if (const auto next = estimator.process (buffer.getReadPointer (0), right, blockSize, sampleRate, bpm))
                 bpm = *next;
         }
+        measured = estimator.hasMeasured();
         return CliStatus::ok();
     }
 
@@ -84,10 +86,12 @@ namespace
             return status;
 
         double bpm = startBpm;
-        if (auto status = estimate (options, bpm); status.failed())
+        bool measured = false;
+        if (auto status = estimate (options, bpm, measured); status.failed())
             return status;
 
-        CliOutput::printToStdout ("{\"bpm\": " + juce::String (bpm, 2) + "}\n");
+        CliOutput::printToStdout (measured ? "{\"valid\": true, \"bpm\": " + juce::String (bpm, 2) + "}\n"
+                                           : juce::String ("{\"valid\": false}\n"));
         return CliStatus::ok();
     }
 } // namespace
