@@ -1,6 +1,8 @@
 // Speed of Pitchshifters mode: the whole processor's processBlock with the
 // pitch engine active, in seconds of audio per second of CPU, and the worst
-// single call as a share of the block period.
+// single call as a share of the block period. PitchBlockCost gives the
+// distribution of the cost of one block (mean, 99th percentile, worst) at the
+// small block sizes where the stretcher's hops dominate.
 
 #include "BenchSupport.h"
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
@@ -144,3 +147,149 @@ namespace
         return true;
     }();
 } // namespace
+
+namespace tonvek
+{
+namespace
+{
+    using TonvekBench::benchSampleRate;
+
+    /** Seconds of stereo music-like input: a four-chord loop (A minor, F, C,
+        G, half a second each) of harmonic tones with a plucked envelope over
+        a bass an octave below the root, and a decaying noise tick every
+        quarter second; the right channel holds the chord a little louder
+        and the tick a little softer, so the two channels differ. Peak 0.5. */
+    std::vector<std::vector<float>> musicLikeSignal (double seconds)
+    {
+        const auto length = static_cast<size_t> (seconds * benchSampleRate);
+        std::vector<std::vector<float>> out (2, std::vector<float> (length, 0.0f));
+
+        // MIDI notes of each chord, root first.
+        const int chords[4][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } };
+        const auto chordLength = static_cast<size_t> (0.5 * benchSampleRate);
+        const auto tickLength = static_cast<size_t> (0.25 * benchSampleRate);
+        const auto twoPi = juce::MathConstants<double>::twoPi;
+        std::mt19937 rng (20240613u);
+        std::uniform_real_distribution<double> noise (-1.0, 1.0);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto& chord = chords[(i / chordLength) % 4];
+            const auto tChord = static_cast<double> (i % chordLength) / benchSampleRate;
+            const auto t = static_cast<double> (i) / benchSampleRate;
+            const auto pluck = std::min (1.0, tChord / 0.005) * std::exp (-3.0 * tChord);
+
+            double tones = 0.0;
+            for (const auto note : chord)
+            {
+                const auto f0 = 440.0 * std::exp2 ((note - 69) / 12.0);
+                for (int k = 1; k <= 6; ++k)
+                    tones += std::sin (twoPi * f0 * k * t) / k;
+            }
+            const auto bassHz = 440.0 * std::exp2 ((chord[0] - 12 - 69) / 12.0);
+            const auto bass = std::sin (twoPi * bassHz * t) + 0.5 * std::sin (twoPi * 2.0 * bassHz * t);
+
+            const auto tTick = static_cast<double> (i % tickLength) / benchSampleRate;
+            const auto tick = noise (rng) * std::exp (-tTick / 0.01);
+
+            out[0][i] = static_cast<float> (0.6 * pluck * tones / 3.0 + 0.3 * bass + 0.2 * tick);
+            out[1][i] = static_cast<float> (0.7 * pluck * tones / 3.0 + 0.3 * bass + 0.1 * tick);
+        }
+
+        float peak = 0.0f;
+        for (const auto& channel : out)
+            for (const auto s : channel)
+                peak = std::max (peak, std::abs (s));
+        for (auto& channel : out)
+            for (auto& s : channel)
+                s *= 0.5f / peak;
+        return out;
+    }
+
+    /** The cost of every processBlock call, stereo at 44.1 kHz, A3 moved up a
+        fifth (+7 semitones), on the music-like input looped. Each call is
+        timed with the thread's own CPU clock, so time the core spent on
+        another process does not count; the benchmark runs a fixed number of
+        calls (iterations) and reports, as shares of the block period and in
+        microseconds, the mean, the 99th percentile and the worst call.
+        A share above 1 is a block that took longer than it lasts. */
+    void pitchBlockCost (benchmark::State& state, int blockSize)
+    {
+        constexpr int numChannels = 2;
+        auto processor = makePitchProcessor (numChannels, blockSize);
+        if (processor == nullptr || ! processor->isPitchEngineActive())
+        {
+            state.SkipWithError ("processor not in Pitchshifters mode");
+            return;
+        }
+
+        const auto music = musicLikeSignal (4.0);
+        const auto musicLength = music[0].size();
+        size_t position = 0;
+
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        const auto fill = [&]
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, music[static_cast<size_t> (ch)][(position + static_cast<size_t> (i)) % musicLength]);
+            position = (position + static_cast<size_t> (blockSize)) % musicLength;
+        };
+
+        // Settle for a second: the FIFO priming has played out and the
+        // stretcher has reached its steady hop pattern.
+        for (int i = 0; i < static_cast<int> (benchSampleRate) / blockSize; ++i)
+        {
+            fill();
+            processor->processBlock (buffer, midi);
+        }
+
+        std::vector<double> costs;
+        costs.reserve (static_cast<size_t> (state.max_iterations));
+
+        for (auto _ : state)
+        {
+            fill();
+            const auto start = threadCpuSeconds();
+            processor->processBlock (buffer, midi);
+            costs.push_back (threadCpuSeconds() - start);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        if (costs.empty())
+            return;
+
+        double total = 0.0;
+        for (const auto c : costs)
+            total += c;
+        const auto mean = total / static_cast<double> (costs.size());
+        std::sort (costs.begin(), costs.end());
+        const auto p99 = costs[static_cast<size_t> (std::ceil (0.99 * static_cast<double> (costs.size()))) - 1];
+        const auto worst = costs.back();
+
+        const auto period = TonvekBench::blockSeconds (blockSize);
+        state.counters["periodUs"] = 1.0e6 * period;
+        state.counters["meanUs"] = 1.0e6 * mean;
+        state.counters["p99Us"] = 1.0e6 * p99;
+        state.counters["worstUs"] = 1.0e6 * worst;
+        state.counters["meanShare"] = mean / period;
+        state.counters["p99Share"] = p99 / period;
+        state.counters["worstShare"] = worst / period;
+        TonvekBench::setRealtimeCounter (state, period);
+    }
+
+    const bool blockCostRegistered = []
+    {
+        // 30 s of audio per block size. One call in a few carries a whole
+        // hop of the stretcher, so the worst call costs about the same at
+        // every size; the larger sizes show where it fits the period.
+        for (const auto block : { 32, 64, 128, 256, 512 })
+            benchmark::RegisterBenchmark (("PitchBlockCost/2ch/" + std::to_string (block)).c_str(), pitchBlockCost, block)
+                ->Iterations (static_cast<benchmark::IterationCount> (30.0 * benchSampleRate / block))
+                ->Unit (benchmark::kMicrosecond);
+        return true;
+    }();
+} // namespace
+} // namespace tonvek

@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2 xvfb
-    clang libclang-rt-dev llvm
+    clang libclang-rt-dev llvm clang-format
     fluidsynth fluid-soundfont-gm aubio-tools
 )
 

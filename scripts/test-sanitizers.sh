@@ -20,8 +20,8 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/sanitizers/tsan.supp"
 
-# Tests that need the standalone app or the plug-in bundles.
-needs_bundles='(^|/)(StandaloneApp|Hosted[A-Za-z]*)\.'
+# Tests that need the standalone app (label app) are left out: this tree
+# builds no app. The host tests are not built here at all.
 
 # Tests that run threads of their own or the processor's detection worker.
 threaded='^(DetectionThreads|DetectionRun|Soak)\.'
@@ -47,7 +47,7 @@ asan_build() {
 }
 
 asan_tests() {
-    ctest --test-dir "$asan_tree" --output-on-failure --parallel "$jobs" -E "$needs_bundles"
+    ctest --test-dir "$asan_tree" --output-on-failure --parallel "$jobs" -LE app
 }
 
 fuzz_runs() {

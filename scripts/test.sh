@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (app, VST3, LV2, tool, tests,
-# benchmarks) in Release and runs the whole test suite, then the sanitizer
-# and fuzzing stages (scripts/test-sanitizers.sh).
+# Installs what is missing, checks the C++ formatting (scripts/check-format.sh;
+# a difference stops here, before the build), builds everything (app, VST3,
+# LV2, tool, tests, benchmarks) in Release and runs the whole test suite,
+# then the sanitizer and fuzzing stages (scripts/test-sanitizers.sh).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$repo_root/scripts/install-deps.sh"
+"$repo_root/scripts/check-format.sh"
 
 configure_tree "$repo_root/build"
 build_tree "$repo_root/build"

@@ -7,6 +7,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuards.h"
 #include "support/ScalarBodeReference.h"
+#include "support/TestOutput.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -341,10 +342,10 @@ TEST (BodeShifter, SuppressesTheMirrorSideband)
         EXPECT_NEAR (wanted, 0.0, c.inputHz < 100.0 ? 3.5 : 1.0) << c.inputHz << " Hz shifted by " << c.shiftHz << " Hz";
     }
 
+    // Every case's figure, kept in the output folder rather than the log.
+    const auto tablePath = TestOutput::writeTable ("suppression", table.str());
     if (HasFailure())
-    {
-        ADD_FAILURE() << "Measured:\n" << table.str();
-    }
+        ADD_FAILURE() << "measured suppression of every case: " << tablePath;
 }
 
 //==============================================================================

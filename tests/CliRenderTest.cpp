@@ -381,6 +381,17 @@ namespace
         EXPECT_EQ (help.exitCode, 0);
         EXPECT_EQ (help.err, "");
         EXPECT_NE (help.out.find ("usage: tonvek-cli"), std::string::npos);
+        // No command is a usage error that shows the whole overview, on stderr.
+        EXPECT_EQ (bare.err, help.out);
+
+        // A missing or unknown command, or a command without its files, is
+        // a usage error like any other: exit 2 and one line.
+        const std::vector<std::vector<std::string>> incomplete { { "bogus" }, { "render" }, { "render", "in.wav" }, { "detect" }, { "tempo" } };
+        for (const auto& args : incomplete)
+        {
+            SCOPED_TRACE (args.front() + " with " + std::to_string (args.size() - 1) + " more");
+            CliRunner::expectOneLineError (cli.run (args), 2);
+        }
 
         const auto renderHelp = cli.run ({ "render", "--help" });
         EXPECT_EQ (renderHelp.exitCode, 0);

@@ -2,6 +2,7 @@
 // figures measured when the detector was written.
 
 #include "support/DetectionFixtures.h"
+#include "support/TestOutput.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ TEST (KeyDetectAccuracy, ChordProgressionsInAll24Keys)
         { "autoOctaves34NoBassLine", MaterialMode::automatic, DetectBand::octaves3And4, false, 0, 85.0 },
     };
 
+    std::string table = "config: roots correct % (minimum)\n";
     PitchDetector detector;
     for (const auto& config : configs)
     {
@@ -69,9 +71,11 @@ TEST (KeyDetectAccuracy, ChordProgressionsInAll24Keys)
                 ++score.total;
             }
 
-        RecordProperty (std::string (config.name) + "_rootCorrectPercent", juce::String (score.percent(), 1).toStdString());
+        table += std::string (config.name) + ": " + juce::String (score.percent(), 1).toStdString()
+                 + " (" + juce::String (config.minimumPercent, 1).toStdString() + ")\n";
         EXPECT_GE (score.percent(), config.minimumPercent) << config.name << ": " << score.correct << "/" << score.total;
     }
+    TestOutput::writeTable ("accuracy", table);
 }
 
 TEST (KeyDetectAccuracy, SingleNotesWithKnownCents)
@@ -98,8 +102,8 @@ TEST (KeyDetectAccuracy, SingleNotesWithKnownCents)
         }
 
     const auto medianCentsError = median (centsErrors);
-    RecordProperty ("singleNote_rootCorrectPercent", juce::String (score.percent(), 1).toStdString());
-    RecordProperty ("singleNote_medianAbsCentsError", juce::String (medianCentsError, 2).toStdString());
+    TestOutput::writeTable ("accuracy", "roots correct %: " + juce::String (score.percent(), 1).toStdString()
+                                            + "\nmedian |cents error|: " + juce::String (medianCentsError, 2).toStdString() + "\n");
 
     EXPECT_GE (score.percent(), 95.0) << score.correct << "/" << score.total;
     EXPECT_LE (medianCentsError, 2.0);

@@ -112,24 +112,34 @@ TEST (PitchMode, RatioAroundTheSystemKeyFollowsTheShift)
 
 TEST (PitchMode, ReportsItsLatencyInSamplesAndWholeMilliseconds)
 {
-    for (const auto sampleRate : { 44100.0, 48000.0 })
+    // The engine's latency, measured once per rate, and the label it must
+    // give: whole milliseconds, rounded to nearest (234.6 ms shows as 235).
+    struct RateCase
     {
-        auto harness = makePitchHarness (2, sampleRate);
-        auto& processor = *harness.processor;
-        const auto latency = processor.getEngines().getPitchShifter().getLatency();
+        double sampleRate;
+        int latencySamples;
+        const char* label;
+    };
+    const RateCase cases[] = {
+        { 44100.0, 11260, "Pitchshifters mode (255ms latency)" },
+        { 48000.0, 11260, "Pitchshifters mode (235ms latency)" },
+    };
 
-        EXPECT_EQ (processor.getLatencySamples(), latency);
-        EXPECT_EQ (processor.getLatencySamples(), latency);
-        const auto ms = processor.getPitchModeLatencyMs();
-        EXPECT_EQ (ms, static_cast<int> (std::lround (1000.0 * latency / sampleRate)));
-        EXPECT_EQ (makePitchModeLabelText (ms), "Pitchshifters mode (" + juce::String (ms) + "ms latency)");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        auto harness = makePitchHarness (2, c.sampleRate);
+        auto& processor = *harness.processor;
+
+        EXPECT_EQ (processor.getEngines().getPitchShifter().getLatency(), c.latencySamples);
+        EXPECT_EQ (processor.getLatencySamples(), c.latencySamples);
+        EXPECT_EQ (makePitchModeLabelText (processor.getPitchModeLatencyMs()), juce::String (c.label));
     }
 
     // In Bode mode the setting still shows what the pitch mode would cost.
     ProcessorHarness bode (2, rate, 512);
     EXPECT_EQ (bode.processor->getLatencySamples(), bode.processor->getEngines().getBodeShifter().getLatency());
-    EXPECT_GT (bode.processor->getPitchModeLatencyMs(), 100);
-    EXPECT_EQ (makePitchModeLabelText (255), "Pitchshifters mode (255ms latency)");
+    EXPECT_EQ (makePitchModeLabelText (bode.processor->getPitchModeLatencyMs()), juce::String (cases[0].label));
 }
 
 TEST (PitchMode, SettledBypassIsTheInputDelayedByTheReportedLatency)

@@ -13,6 +13,7 @@
 #include "motionrec/TimelineFile.h"
 #include "processing/ParameterLayout.h"
 #include "support/ProcessorInvariants.h"
+#include "support/TestOutput.h"
 #include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
@@ -571,11 +572,12 @@ TEST (Soak, SurvivesMinutesOfDeviceRestartsModeFlipsStateLoadsImportsAndDetectio
     EXPECT_GT (host->midiNotes, 0);
     EXPECT_GT (host->hostKeySteps, 0);
 
-    ::testing::Test::RecordProperty ("audioSeconds", std::to_string (host->audioSeconds()));
-    ::testing::Test::RecordProperty ("blocks", std::to_string (host->blocks));
-    ::testing::Test::RecordProperty ("restarts", std::to_string (restarts));
-    ::testing::Test::RecordProperty ("imports", std::to_string (user.importsLoaded) + " loaded, " + std::to_string (user.importsRefused) + " refused");
-    ::testing::Test::RecordProperty ("detections", std::to_string (user.detectionRuns) + " runs, " + std::to_string (user.detectionsAdopted) + " adopted");
-    ::testing::Test::RecordProperty ("events", std::to_string (std::accumulate (user.counts.begin(), user.counts.end(), 0)));
-    ::testing::Test::RecordProperty ("outputPeak", std::to_string (host->outputPeak));
+    TestOutput::writeTable ("figures",
+                            "audio seconds: " + std::to_string (host->audioSeconds())
+                                + "\nblocks: " + std::to_string (host->blocks)
+                                + "\nrestarts: " + std::to_string (restarts)
+                                + "\nimports: " + std::to_string (user.importsLoaded) + " loaded, " + std::to_string (user.importsRefused) + " refused"
+                                + "\ndetections: " + std::to_string (user.detectionRuns) + " runs, " + std::to_string (user.detectionsAdopted) + " adopted"
+                                + "\nevents: " + std::to_string (std::accumulate (user.counts.begin(), user.counts.end(), 0))
+                                + "\noutput peak: " + std::to_string (host->outputPeak) + "\n");
 }

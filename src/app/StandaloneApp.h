@@ -16,7 +16,8 @@ public:
     TonvekStandaloneApp();
 
     const juce::String getApplicationName() override { return "Tonvek"; }
-    const juce::String getApplicationVersion() override { return "1.0.1"; }
+    // juce_add_plugin passes the project's version down.
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 

@@ -57,11 +57,11 @@ namespace
     void checkCliNumbers (const juce::String& text)
     {
         int cents = 1000;
-        if (CliValues::parseInteger ("--key-cents", text, -100, 100, cents).isOk())
+        if (tonvek::cli::CliValues::parseInteger ("--key-cents", text, -100, 100, cents).isOk())
             require (cents >= -100 && cents <= 100);
 
         double hz = 1.0e9;
-        if (CliValues::parseNumber ("--shift", text, -5000.0, 5000.0, hz).isOk())
+        if (tonvek::cli::CliValues::parseNumber ("--shift", text, -5000.0, 5000.0, hz).isOk())
             require (std::isfinite (hz) && hz >= -5000.0 && hz <= 5000.0);
     }
 } // namespace

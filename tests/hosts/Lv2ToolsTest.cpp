@@ -102,6 +102,12 @@ TEST (Lv2Tools, Lv2InfoReadsPortsLatencyAndMidiInput)
 
     EXPECT_TRUE (info.contains ("Name:              Tonvek")) << info;
     EXPECT_TRUE (info.contains ("Author:            Quillfen Audio"));
+    // The maker's mailbox is a mailto: address; an empty one (foaf:mbox <>)
+    // would read as the bundle's own description file.
+    const auto line = [&info] (const char* label)
+    { return info.fromFirstOccurrenceOf (label, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+    EXPECT_EQ (line ("Author Email:"), "mailto:support@quillfen.audio") << info;
+    EXPECT_EQ (line ("Author Homepage:"), "https://quillfen.audio") << info;
     // The port lv2info names as the latency port must be the one designated so.
     const auto latencyIndex = info.fromFirstOccurrenceOf ("Has latency:       yes, reported by port ", false, false)
                                   .upToFirstOccurrenceOf ("\n", false, false);
