@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-namespace TonvekBench
+namespace tonvek::bench
 {
     inline constexpr double benchSampleRate = 44100.0;
 
@@ -73,4 +73,4 @@ namespace TonvekBench
         state.counters["xRealtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * audioSecondsPerIteration,
                                                           benchmark::Counter::kIsRate);
     }
-} // namespace TonvekBench
+} // namespace tonvek::bench

@@ -10,9 +10,9 @@
 
 namespace
 {
-    using TonvekBench::benchSampleRate;
-    using TonvekBench::blockSeconds;
-    using TonvekBench::NoiseSource;
+    using tonvek::bench::benchSampleRate;
+    using tonvek::bench::blockSeconds;
+    using tonvek::bench::NoiseSource;
 
     constexpr float benchShiftHz = 150.0f;
     constexpr std::uint32_t noiseSeed = 20240611u;
@@ -20,7 +20,7 @@ namespace
     /** TonvekAudioProcessor::processBlock in Bode mode at a steady nonzero shift. */
     void processorBlock (benchmark::State& state, int numChannels, int blockSize)
     {
-        auto processor = TonvekBench::makeProcessor (numChannels);
+        auto processor = tonvek::bench::makeProcessor (numChannels);
         if (processor == nullptr)
         {
             state.SkipWithError ("layout refused");
@@ -44,7 +44,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
+        tonvek::bench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     /** The engine alone, with denormals flushed as the processor does. With
@@ -76,7 +76,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
+        tonvek::bench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     const bool registered = []

@@ -13,7 +13,7 @@
 
 namespace
 {
-    using TonvekBench::benchSampleRate;
+    using tonvek::bench::benchSampleRate;
 
     constexpr double twoPi = 6.283185307179586476925286766559;
 
@@ -58,7 +58,7 @@ namespace
             benchmark::DoNotOptimize (estimate);
         }
 
-        TonvekBench::setRealtimeCounter (state, seconds);
+        tonvek::bench::setRealtimeCounter (state, seconds);
     }
 
     void tempoPerBlock (benchmark::State& state)
@@ -83,7 +83,7 @@ namespace
         }
         benchmark::DoNotOptimize (bpm);
 
-        TonvekBench::setRealtimeCounter (state, TonvekBench::blockSeconds (blockSize));
+        tonvek::bench::setRealtimeCounter (state, tonvek::bench::blockSeconds (blockSize));
     }
 
     const bool registered = []

@@ -39,7 +39,7 @@ namespace
             benchmark::DoNotOptimize (engine.processBlock (context));
         }
 
-        TonvekBench::setRealtimeCounter (state, blockSize / sampleRate);
+        tonvek::bench::setRealtimeCounter (state, blockSize / sampleRate);
     }
 
     [[maybe_unused]] const auto* const registered = benchmark::RegisterBenchmark ("MotionRec/9lanes/512", motionRecAllLanes, 512);

@@ -19,9 +19,9 @@
 
 namespace
 {
-    using TonvekBench::benchSampleRate;
-    using TonvekBench::blockSeconds;
-    using TonvekBench::NoiseSource;
+    using tonvek::bench::benchSampleRate;
+    using tonvek::bench::blockSeconds;
+    using tonvek::bench::NoiseSource;
 
     constexpr int systemKeyA3 = 57;
     constexpr int fifthAbove = 7;
@@ -37,7 +37,7 @@ namespace
     /** A processor in Pitchshifters mode from the start, A3 moved up a fifth. */
     std::unique_ptr<TonvekAudioProcessor> makePitchProcessor (int numChannels, int blockSize)
     {
-        auto processor = TonvekBench::makeProcessor (numChannels);
+        auto processor = tonvek::bench::makeProcessor (numChannels);
         if (processor == nullptr)
             return nullptr;
 
@@ -105,7 +105,7 @@ namespace
         }
 
         const auto period = blockSeconds (blockSize);
-        TonvekBench::setRealtimeCounter (state, period);
+        tonvek::bench::setRealtimeCounter (state, period);
         state.counters["worstCallShare"] = worstCpu / period;
         state.counters["worstWallShare"] = worstWall / period;
         state.counters["meanCallShare"] = calls > 0 ? totalCpu / static_cast<double> (calls) / period : 0.0;
@@ -132,7 +132,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        TonvekBench::setRealtimeCounter (state, blockSeconds (blockSize));
+        tonvek::bench::setRealtimeCounter (state, blockSeconds (blockSize));
     }
 
     const bool registered = []
@@ -152,7 +152,7 @@ namespace tonvek
 {
 namespace
 {
-    using TonvekBench::benchSampleRate;
+    using tonvek::bench::benchSampleRate;
 
     /** Seconds of stereo music-like input: a four-chord loop (A minor, F, C,
         G, half a second each) of harmonic tones with a plucked envelope over
@@ -269,7 +269,7 @@ namespace
         const auto p99 = costs[static_cast<size_t> (std::ceil (0.99 * static_cast<double> (costs.size()))) - 1];
         const auto worst = costs.back();
 
-        const auto period = TonvekBench::blockSeconds (blockSize);
+        const auto period = tonvek::bench::blockSeconds (blockSize);
         state.counters["periodUs"] = 1.0e6 * period;
         state.counters["meanUs"] = 1.0e6 * mean;
         state.counters["p99Us"] = 1.0e6 * p99;
@@ -277,7 +277,7 @@ namespace
         state.counters["meanShare"] = mean / period;
         state.counters["p99Share"] = p99 / period;
         state.counters["worstShare"] = worst / period;
-        TonvekBench::setRealtimeCounter (state, period);
+        tonvek::bench::setRealtimeCounter (state, period);
     }
 
     const bool blockCostRegistered = []

@@ -579,6 +579,7 @@ void TonvekAudioProcessor::pulseKeyStep (int direction)
 
 void TonvekAudioProcessor::stepTargetFromEditor (int direction)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     motionRec.markLaneTouched (Lane::TargetMidi);
     pulseKeyStep (direction);
 }
@@ -1012,26 +1013,31 @@ void TonvekAudioProcessor::setPitchRatioMode (bool on)
 
 void TonvekAudioProcessor::setDetectMaterial (TonvekKeyDetect::MaterialMode material)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.detectMaterialMode.store (TonvekKeyDetect::materialFromInt (static_cast<int> (material)));
 }
 
 void TonvekAudioProcessor::setDetectBand (TonvekKeyDetect::DetectBand band)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.detectBandMode.store (TonvekKeyDetect::bandFromInt (static_cast<int> (band)));
 }
 
 void TonvekAudioProcessor::setKeyFromBass (bool on)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.keyFromBass.store (on);
 }
 
 void TonvekAudioProcessor::setMidiNoteRange (MidiNoteRange range)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.midiNoteRangeMode.store (range == MidiNoteRange::fullRange ? MidiNoteRange::fullRange : MidiNoteRange::targetOctave);
 }
 
 void TonvekAudioProcessor::setDetectLengthBars (int bars)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto valid = bars == 1 || bars == 2 || bars == 4 || bars == 8 || bars == 16;
     fields.detectBars.store (valid ? bars : 2);
     fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::bars);
@@ -1039,12 +1045,14 @@ void TonvekAudioProcessor::setDetectLengthBars (int bars)
 
 void TonvekAudioProcessor::setDetectLengthBeats (int beats)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.detectBeats.store (beats < 2 ? 1 : std::min (beats, 4));
     fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::beats);
 }
 
 void TonvekAudioProcessor::setDetectCustomTime (int hours, int minutes, int seconds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.detectCustomHours.store (juce::jlimit (0, 10, hours));
     fields.detectCustomMinutes.store (juce::jlimit (0, 59, minutes));
     fields.detectCustomSeconds.store (juce::jlimit (0, 59, seconds));
@@ -1056,13 +1064,30 @@ void TonvekAudioProcessor::setDetectLengthAuto()
     fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::automatic);
 }
 
-void TonvekAudioProcessor::setTooltipsEnabled (bool on) { fields.tooltipsEnabled.store (on); }
-void TonvekAudioProcessor::setShowDetectCents (bool on) { fields.showDetectCents.store (on); }
-void TonvekAudioProcessor::setShowMainFreqSplitter (bool on) { fields.showMainFreqSplitter.store (on); }
-void TonvekAudioProcessor::setShowCustomCurveWindows (bool on) { fields.showCustomCurveWindows.store (on); }
+void TonvekAudioProcessor::setTooltipsEnabled (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    fields.tooltipsEnabled.store (on);
+}
+void TonvekAudioProcessor::setShowDetectCents (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    fields.showDetectCents.store (on);
+}
+void TonvekAudioProcessor::setShowMainFreqSplitter (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    fields.showMainFreqSplitter.store (on);
+}
+void TonvekAudioProcessor::setShowCustomCurveWindows (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    fields.showCustomCurveWindows.store (on);
+}
 
 void TonvekAudioProcessor::setShowConfidenceKeys (bool on)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.showConfidenceKeys.store (on);
     if (! on)
         detection.clearCandidates();
@@ -1070,22 +1095,26 @@ void TonvekAudioProcessor::setShowConfidenceKeys (bool on)
 
 void TonvekAudioProcessor::setLastSettingsOpenSize (int width, int height)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.lastSettingsOpenW.store (width < 1 ? 0 : width);
     fields.lastSettingsOpenH.store (height < 1 ? 0 : height);
 }
 
 void TonvekAudioProcessor::setLastSettingsCardHeight (int height)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.lastSettingsCardH.store (height < 1 ? 0 : height);
 }
 
 void TonvekAudioProcessor::setLastSettingsFontScaleX1000 (int scale)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.lastSettingsFontScaleX1000.store (juce::jlimit (1000, 4000, scale));
 }
 
 void TonvekAudioProcessor::setStandaloneTempo (double bpm, bool fixed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! std::isfinite (bpm))
         return;
 
