@@ -18,6 +18,19 @@ namespace
 
     /** The worker's exit wait when the session goes away. */
     constexpr int exitWaitMs = 1000;
+
+    /** The first `count` candidates of an estimate into three slots; the
+        rest read as absent (pitch class -1, confidence 0). */
+    void storeCandidates (const KeyEstimate& estimate, int count, std::array<std::atomic<int>, 3>& pitchClasses,
+                          std::array<std::atomic<float>, 3>& confidences) noexcept
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto present = i < count;
+            pitchClasses[idx (i)].store (present ? estimate.candidates[idx (i)].pitchClass : -1);
+            confidences[idx (i)].store (present ? estimate.candidates[idx (i)].confidence : 0.0f);
+        }
+    }
 } // namespace
 
 DetectionSession::DetectionSession (PitchDetector& detector) : pitchDetector (detector)
@@ -199,12 +212,7 @@ void DetectionSession::publish (const KeyEstimate& estimate)
     state.resultCents.store (estimate.cents);
     state.resultCentsValid.store (valid && estimate.centsValid);
     state.resultCandidateCount.store (count);
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto present = i < count;
-        state.resultCandidatePitchClasses[idx (i)].store (present ? estimate.candidates[idx (i)].pitchClass : -1);
-        state.resultCandidateConfidences[idx (i)].store (present ? estimate.candidates[idx (i)].confidence : 0.0f);
-    }
+    storeCandidates (estimate, count, state.resultCandidatePitchClasses, state.resultCandidateConfidences);
 
     state.progress.store (1.0f);
     state.resultReady.store (true);
@@ -288,12 +296,7 @@ void DetectionSession::runPreview()
         return;
 
     const auto count = std::min (estimate.candidateCount, 3);
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto present = i < count;
-        state.confidencePitchClasses[idx (i)].store (present ? estimate.candidates[idx (i)].pitchClass : -1);
-        state.confidenceScores[idx (i)].store (present ? estimate.candidates[idx (i)].confidence : 0.0f);
-    }
+    storeCandidates (estimate, count, state.confidencePitchClasses, state.confidenceScores);
     state.confidenceSelected.store (0);
     state.confidenceCount.store (count);
     ++previewCount;

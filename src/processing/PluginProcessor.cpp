@@ -731,66 +731,54 @@ void TonvekAudioProcessor::clampShiftToCustomRange()
         setShiftHz (SetToKey::clampToRange (knob, lo, hi));
 }
 
+bool TonvekAudioProcessor::writeHeldField (TonvekAutomationLane lane, std::atomic<float>& field, float value)
+{
+    // A NaN would pass every clamp; the lane is held before the write so
+    // that playback does not take the value back at once.
+    if (std::isnan (value))
+        return false;
+
+    motionRec.markLaneTouched (lane);
+    field.store (value);
+    return true;
+}
+
 void TonvekAudioProcessor::setCustomMinHz (float hz)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (hz))
-        return;
-
-    motionRec.markLaneTouched (Lane::CustomMinHz);
-    fields.customMinHz.store (juce::jlimit (customMinLowestHz, customMinHighestHz, hz));
-    clampShiftToCustomRange();
+    if (writeHeldField (Lane::CustomMinHz, fields.customMinHz, juce::jlimit (customMinLowestHz, customMinHighestHz, hz)))
+        clampShiftToCustomRange();
 }
 
 void TonvekAudioProcessor::setCustomMaxHz (float hz)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (hz))
-        return;
-
-    motionRec.markLaneTouched (Lane::CustomMaxHz);
-    fields.customMaxHz.store (juce::jlimit (customMaxLowestHz, customMaxHighestHz, hz));
-    clampShiftToCustomRange();
+    if (writeHeldField (Lane::CustomMaxHz, fields.customMaxHz, juce::jlimit (customMaxLowestHz, customMaxHighestHz, hz)))
+        clampShiftToCustomRange();
 }
 
 void TonvekAudioProcessor::setOriginalFineNegHz (float hz)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (hz))
-        return;
-
-    motionRec.markLaneTouched (Lane::OriginalFineNegHz);
-    fields.originalFineNegHz.store (std::min (std::abs (hz), maxFineSplitHz));
+    writeHeldField (Lane::OriginalFineNegHz, fields.originalFineNegHz, std::min (std::abs (hz), maxFineSplitHz));
 }
 
 void TonvekAudioProcessor::setOriginalFinePosHz (float hz)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (hz))
-        return;
-
-    motionRec.markLaneTouched (Lane::OriginalFinePosHz);
-    fields.originalFinePosHz.store (std::min (std::abs (hz), maxFineSplitHz));
+    writeHeldField (Lane::OriginalFinePosHz, fields.originalFinePosHz, std::min (std::abs (hz), maxFineSplitHz));
 }
 
 void TonvekAudioProcessor::setCustomNegCurveAmount (float amount)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (amount))
-        return;
-
-    motionRec.markLaneTouched (Lane::NegCurveAmount);
-    fields.customNegCurveAmount.store (juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
+    writeHeldField (Lane::NegCurveAmount, fields.customNegCurveAmount, juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
 }
 
 void TonvekAudioProcessor::setCustomPosCurveAmount (float amount)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::isnan (amount))
-        return;
-
-    motionRec.markLaneTouched (Lane::PosCurveAmount);
-    fields.customPosCurveAmount.store (juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
+    writeHeldField (Lane::PosCurveAmount, fields.customPosCurveAmount, juce::jlimit (-curveAmountLimit, curveAmountLimit, amount));
 }
 
 //==============================================================================

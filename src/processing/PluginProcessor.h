@@ -267,6 +267,7 @@ private:
     void runHostKeySteps();
     void publishLatency();
     void commitLastPlayback();
+    bool writeHeldField (TonvekAutomationLane lane, std::atomic<float>& field, float value);
 
     // The block pipeline (audio thread)
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassed);
