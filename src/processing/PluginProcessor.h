@@ -5,6 +5,7 @@
 #include "detection/DetectionRunState.h"
 #include "detection/PitchDetector.h"
 #include "motionrec/MotionRecEngine.h"
+#include "motionrec/MotionRecTransport.h"
 #include "processing/BodeFrequencyShifter.h"
 #include "processing/DryDelayPath.h"
 #include "processing/PitchHqShifter.h"
@@ -198,6 +199,7 @@ private:
     PitchHqShifter pitchShifter;
     PitchDetector pitchDetector; // owns the capture ring the audio thread fills
     TonvekMotionRecEngine motionRec;
+    tonvek::MotionRecTransport motionRecTransport { motionRec };
     tonvek::TempoEstimator tempoEstimator;
 
     // Engine switch: 0 idle, 1 fading out, 2 fading in
