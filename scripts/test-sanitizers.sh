@@ -24,7 +24,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_
 needs_bundles='(^|/)(StandaloneApp|Hosted[A-Za-z]*)\.'
 
 # Tests that run threads of their own or the processor's detection worker.
-threaded='^(DetectionThreads|DetectionRun|Soak)\.'
+threaded='^(DetectionThreads|DetectionRun|MotionRecThreads|Soak)\.'
 
 timings=()
 stage() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -228,6 +229,23 @@ double TonvekMotionRecEngine::limitCustomLoopMinutes (double minutes) const noex
     return std::min (minutes, std::max (maxCustomLoopMinutes.load(), 0.5));
 }
 
+double TonvekMotionRecEngine::standaloneLoopLengthPpq (double bpm) const noexcept
+{
+    if (loopUsesCustomTime.load())
+        return std::max (std::max (customLoopMinutes.load(), 0.01) * std::max (bpm, 20.0), 4.0);
+
+    const auto preset = juce::jlimit (0, static_cast<int> (kBarPresets.size()) - 1, loopBarsIndex.load());
+    return kBarPresets[static_cast<size_t> (preset)] * 4.0;
+}
+
+double TonvekMotionRecEngine::loopLengthForExport() const noexcept
+{
+    const auto tempo = standaloneTempo.load();
+    if (tempo > 0.0)
+        return juce::jlimit (4.0, 1024.0, standaloneLoopLengthPpq (tempo));
+    return loopLengthPpq.load();
+}
+
 //==============================================================================
 TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const StepContext& context) noexcept
 {
@@ -242,12 +260,7 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
         const auto loopBeats = steps / stepsPerBeatD;
         const auto playIndex = static_cast<size_t> (stepIndexAt (context.ppq, loopBeats, steps));
 
-        for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
-        {
-            countDownHold (touchHoldBlocks[i]);
-            if (laneTouched[i].load())
-                touchHoldBlocks[i].store (touchHoldLength);
-        }
+        countDownTouchHolds();
 
         // A block can move the position by up to 2.5 blocks' worth (jitter in
         // host positions) before the move counts as a jump.
@@ -308,26 +321,56 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
     return output;
 }
 
-void TonvekMotionRecEngine::publish (const BlockOutput& output) noexcept
+void TonvekMotionRecEngine::countDownTouchHolds() noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
     {
-        outputValues[i].store (output.values[i]);
-        outputValid[i].store (output.valid[i]);
+        countDownHold (touchHoldBlocks[i]);
+        if (laneTouched[i].load())
+            touchHoldBlocks[i].store (touchHoldLength);
     }
-    outputActive.store (true);
+}
+
+void TonvekMotionRecEngine::publish (const BlockOutput& output) noexcept
+{
+    std::uint32_t flags = 1u << numLanes; // active
+    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+        if (output.valid[i])
+            flags |= 1u << i;
+
+    const auto sequence = outputSequence.load();
+    outputSequence.store (sequence + 1);
+    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+        outputValues[i].store (output.values[i]);
+    outputFlags.store (flags);
+    outputSequence.store (sequence + 2);
 }
 
 TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::getBlockOutput() const noexcept
 {
     BlockOutput output;
-    output.active = outputActive.load();
-    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+
+    for (;;)
     {
-        output.values[i] = outputValues[i].load();
-        output.valid[i] = outputValid[i].load();
+        const auto before = outputSequence.load();
+        if ((before & 1u) == 0)
+        {
+            for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+                output.values[i] = outputValues[i].load();
+            const auto flags = outputFlags.load();
+
+            if (outputSequence.load() == before)
+            {
+                output.active = (flags & (1u << numLanes)) != 0;
+                for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+                    output.valid[i] = (flags & (1u << i)) != 0;
+                return output;
+            }
+        }
+
+        // The audio thread is writing a block: it finishes without waiting on anything.
+        std::this_thread::yield();
     }
-    return output;
 }
 
 //==============================================================================
@@ -370,8 +413,11 @@ void TonvekMotionRecEngine::setLaneFlags (TonvekAutomationLane lane, bool power,
 
 void TonvekMotionRecEngine::setMasterPower (bool on) noexcept
 {
-    if (! masterPower.exchange (on) && on)
-        internalPpq.store (0.0);
+    // The restart is asked for before Power is published, so the first block
+    // that sees Power on also sees the restart.
+    if (on && ! masterPower.load())
+        requestClockRestart();
+    masterPower.store (on);
 }
 
 void TonvekMotionRecEngine::setMasterFlags (bool power, bool read, bool write) noexcept
@@ -434,11 +480,13 @@ void TonvekMotionRecEngine::copyTimelines (TimelineSet& destination) const
         if (lane.size() < static_cast<size_t> (maxStepCount))
             lane.resize (static_cast<size_t> (maxStepCount));
 
-    const juce::SpinLock::ScopedLockType lock (timelineLock);
-    const auto steps = juce::jlimit (1, maxStepCount, stepCount.load());
+    const auto loopLength = loopLengthForExport();
+    const auto steps = standaloneTempo.load() > 0.0 ? stepCountForLoopLength (loopLength)
+                                                    : juce::jlimit (1, maxStepCount, stepCount.load());
     destination.stepCount = steps;
-    destination.loopLengthPpq = loopLengthPpq.load();
+    destination.loopLengthPpq = loopLength;
 
+    const juce::SpinLock::ScopedLockType lock (timelineLock);
     for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
         std::copy_n (timelines[i].data(), steps, destination.lanes[i].data());
 }

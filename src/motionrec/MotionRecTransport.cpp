@@ -7,13 +7,33 @@ namespace tonvek
     using Engine = TonvekMotionRecEngine;
 
     MotionRecTransport::MotionRecTransport (Engine& engineToDrive) noexcept
-        : engine (engineToDrive)
+        : engine (engineToDrive), restartsTaken (engineToDrive.clockRestartRequests())
     {
     }
 
     Engine::BlockOutput MotionRecTransport::step (int numSamples, double sampleRate, double bpm, bool hosted,
                                                   const HostPosition& host, const Engine::LiveValues& live) noexcept
     {
+        engine.setClockSource (hosted, bpm);
+
+        // Power before the restart requests: Power on is published after its
+        // request, so a block that sees Power on also sees the request.
+        const auto powered = engine.masterPower.load();
+        if (const auto restarts = engine.clockRestartRequests(); restarts != restartsTaken)
+        {
+            restartsTaken = restarts;
+            position.store (0.0);
+        }
+
+        if (! powered)
+            hasLastHostPpq = false;
+
+        if (! powered || (hosted && ! host.hasPosition))
+        {
+            engine.countDownTouchHolds();
+            return {};
+        }
+
         Engine::StepContext context;
         context.numSamples = numSamples;
         context.sampleRate = sampleRate;
@@ -22,47 +42,41 @@ namespace tonvek
         context.hostHasPosition = host.hasPosition;
         context.live = live;
 
-        if (! engine.masterPower.load())
-        {
-            engine.hasLastHostPpq.store (false);
-            return {};
-        }
-
         if (hosted)
         {
-            if (! host.hasPosition)
-                return {};
-
             context.ppq = host.ppq;
-            context.previousPpq = engine.hasLastHostPpq.load() ? engine.lastHostPpq.load() : host.ppq;
-            engine.lastHostPpq.store (host.ppq);
-            engine.hasLastHostPpq.store (true);
+            context.previousPpq = hasLastHostPpq ? lastHostPpq : host.ppq;
+            lastHostPpq = host.ppq;
+            hasLastHostPpq = true;
 
-            auto loopLength = engine.loopLengthPpq.load();
+            // The loop grows to the host's loop. Compared and swapped, so a
+            // length an import set meanwhile is not overwritten.
+            auto current = engine.loopLengthPpq.load();
+            auto grown = current;
             if (host.loopEnd > host.loopStart)
-                loopLength = std::max (loopLength, host.loopEnd - host.loopStart);
-            engine.loopLengthPpq.store (juce::jlimit (1.0, 1024.0, loopLength));
+                grown = std::max (grown, host.loopEnd - host.loopStart);
+            grown = juce::jlimit (1.0, 1024.0, grown);
+            if (grown != current)
+                engine.loopLengthPpq.compare_exchange_strong (current, grown);
         }
         else
         {
             const auto tempo = std::max (bpm, 20.0);
-            const auto loopBeats = engine.loopUsesCustomTime.load()
-                                       ? std::max (std::max (engine.customLoopMinutes.load(), 0.01) * tempo, 4.0)
-                                       : Engine::kBarPresets[static_cast<size_t> (juce::jlimit (0, 8, engine.loopBarsIndex.load()))] * 4.0;
-            auto position = engine.internalPpq.load();
+            const auto loopBeats = engine.standaloneLoopLengthPpq (tempo);
+            auto now = position.load();
 
             if (sampleRate > 0.0)
             {
-                position += numSamples * tempo / (60.0 * sampleRate);
-                while (loopBeats > 0.0 && position >= loopBeats)
-                    position -= loopBeats;
-                position = std::max (position, 0.0);
-                engine.internalPpq.store (position);
+                now += numSamples * tempo / (60.0 * sampleRate);
+                while (now >= loopBeats)
+                    now -= loopBeats;
+                now = std::max (now, 0.0);
+                position.store (now);
                 engine.loopLengthPpq.store (juce::jlimit (4.0, 1024.0, loopBeats));
             }
 
-            context.ppq = position;
-            context.previousPpq = position - numSamples * tempo / (60.0 * std::max (sampleRate, 1.0));
+            context.ppq = now;
+            context.previousPpq = now - numSamples * tempo / (60.0 * std::max (sampleRate, 1.0));
             if (context.previousPpq < 0.0)
                 context.previousPpq += loopBeats;
         }
