@@ -47,15 +47,16 @@ namespace
         TonvekBench::setRealtimeCounter (state, blockSize / sampleRate);
     }
 
-    /** The step's duration while another thread takes an export snapshot,
-        each step started just as a snapshot starts, so that every step meets
-        one (or, for comparison, with no snapshot at all): 64-sample blocks at
-        48 kHz, every lane recording and playing on the longest loop (256
-        bars), so each snapshot copies 9 x 24,576 floats. The figures are
-        counters of the step's own duration (median_us, p99_us, worst_us;
-        over130us counts the steps longer than a tenth of the block) and
-        snapshot_median_us, the median time of one snapshot. */
-    void motionRecStepMeetingSnapshots (benchmark::State& state, bool exporting)
+    /** The step's duration while another thread takes export snapshots one
+        after another, with a 50 us pause between them (an export's file write
+        at its shortest), or, for comparison, with no snapshots: 64-sample
+        blocks at 48 kHz, every lane recording and playing on the longest loop
+        (256 bars), so each snapshot copies 9 x 24,576 floats. The figures are
+        counters of the step's own duration (p99_us, p999_us, worst_us;
+        over130us counts the steps longer than a tenth of the block, which on
+        a busy machine include steps the scheduler interrupted) and of the
+        snapshots (how many, and the median time of one). */
+    void motionRecStepDuringSnapshots (benchmark::State& state, bool exporting)
     {
         using Clock = std::chrono::steady_clock;
         constexpr int blockSize = 64;
@@ -77,30 +78,20 @@ namespace
         context.hosted = true;
         context.hostHasPosition = true;
 
-        // 0 idle, 1 asked to start, 2 copying, 3 done; -1 stop.
-        std::atomic<int> snapshotState { 0 };
+        std::atomic<bool> stop { false };
         std::vector<double> snapshotDurations;
-        snapshotDurations.reserve (static_cast<size_t> (state.max_iterations));
+        snapshotDurations.reserve (1 << 20);
         std::thread exporter ([&] {
             Engine::TimelineSet snapshot;
-            for (;;)
+            while (exporting && ! stop.load() && snapshotDurations.size() < snapshotDurations.capacity())
             {
-                auto expected = 1;
-                if (snapshotState.compare_exchange_weak (expected, 2))
-                {
-                    const auto start = Clock::now();
-                    engine.copyTimelines (snapshot);
-                    snapshotDurations.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
-                    snapshotState.store (3);
-                }
-                else if (expected < 0)
-                {
-                    return;
-                }
-                else
-                {
+                const auto start = Clock::now();
+                engine.copyTimelines (snapshot);
+                snapshotDurations.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
+
+                const auto resume = Clock::now() + std::chrono::microseconds (50);
+                while (Clock::now() < resume)
                     std::this_thread::yield();
-                }
             }
         });
 
@@ -118,22 +109,12 @@ namespace
             context.ppq = position;
             context.live.shiftHz = static_cast<float> (position);
 
-            if (exporting)
-            {
-                snapshotState.store (1);
-                while (snapshotState.load() != 2)
-                    std::this_thread::yield();
-            }
-
             const auto start = Clock::now();
             benchmark::DoNotOptimize (engine.processBlock (context));
             durations.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
-
-            while (exporting && snapshotState.load() != 3)
-                std::this_thread::yield();
         }
 
-        snapshotState.store (-1);
+        stop.store (true);
         exporter.join();
 
         const auto at = [] (std::vector<double>& values, double quantile)
@@ -141,18 +122,19 @@ namespace
             std::sort (values.begin(), values.end());
             return values.empty() ? 0.0 : values[static_cast<size_t> (quantile * static_cast<double> (values.size() - 1))];
         };
-        state.counters["median_us"] = at (durations, 0.5);
         state.counters["p99_us"] = at (durations, 0.99);
+        state.counters["p999_us"] = at (durations, 0.999);
         state.counters["worst_us"] = durations.back();
         state.counters["over130us"] = static_cast<double> (durations.end() - std::upper_bound (durations.begin(), durations.end(), 130.0));
+        state.counters["snapshots"] = static_cast<double> (snapshotDurations.size());
         state.counters["snapshot_median_us"] = at (snapshotDurations, 0.5);
     }
 
     [[maybe_unused]] const auto* const registered = benchmark::RegisterBenchmark ("MotionRec/9lanes/512", motionRecAllLanes, 512);
-    [[maybe_unused]] const auto* const meetingSnapshots = benchmark::RegisterBenchmark ("MotionRec/stepMeetingSnapshots", motionRecStepMeetingSnapshots, true)
-                                                              ->Iterations (3000)
+    [[maybe_unused]] const auto* const duringSnapshots = benchmark::RegisterBenchmark ("MotionRec/stepDuringSnapshots", motionRecStepDuringSnapshots, true)
+                                                              ->Iterations (2000000)
                                                               ->Unit (benchmark::kMicrosecond);
-    [[maybe_unused]] const auto* const withoutSnapshots = benchmark::RegisterBenchmark ("MotionRec/stepWithoutSnapshots", motionRecStepMeetingSnapshots, false)
-                                                              ->Iterations (3000)
+    [[maybe_unused]] const auto* const withoutSnapshots = benchmark::RegisterBenchmark ("MotionRec/stepWithoutSnapshots", motionRecStepDuringSnapshots, false)
+                                                              ->Iterations (2000000)
                                                               ->Unit (benchmark::kMicrosecond);
 } // namespace

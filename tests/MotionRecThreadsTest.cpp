@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -171,4 +172,71 @@ TEST (MotionRecThreads, VersionOneImportChoosesTheLoopOfItsFile)
         });
 
     EXPECT_EQ (wrongChoices, 0) << "of " << imports << " imports";
+}
+
+TEST (MotionRecThreads, ExportSnapshotIsTheTimelinesOfOneInstant)
+{
+    // Every lane starts as the ramp 0, 1, 2, ... over the longest loop, and the
+    // step records an ever larger value on all lanes as the host moves on. At
+    // any instant a lane read around the loop therefore falls only once, where
+    // the recording head is; a snapshot pieced together from different
+    // instants falls twice, and its lanes may differ.
+    Engine engine;
+    Engine::TimelineSet ramp;
+    for (auto& lane : ramp.lanes)
+        for (int s = 0; s < Engine::maxStepCount; ++s)
+            lane[static_cast<size_t> (s)] = static_cast<float> (s);
+    ramp.stepCount = Engine::maxStepCount;
+    ramp.loopLengthPpq = 1024.0;
+    ASSERT_TRUE (engine.swapTimelines (ramp));
+    for (int i = 0; i < Engine::numLanes; ++i)
+    {
+        engine.setLaneFlags (Engine::laneAt (i), true, false, true);
+        engine.setLaneTouched (Engine::laneAt (i), true);
+    }
+
+    // Blocks of a whole beat (8192 samples at 120 BPM is 0.34 beats, so a beat is still a sweep).
+    Engine::StepContext context;
+    context.numSamples = 8192;
+    context.sampleRate = 48000.0;
+    context.hosted = true;
+    context.hostHasPosition = true;
+    auto value = 100000.0f;
+
+    int snapshots = 0, torn = 0;
+    runAgainst (
+        [&] {
+            context.previousPpq = context.ppq;
+            context.ppq = std::fmod (context.ppq + 1.0, 1024.0);
+            value += 1.0f;
+            context.live = { value, value, value, value, value, value, value, value };
+            engine.processBlock (context);
+
+            // A pause without the lock, as a real audio thread leaves between blocks.
+            const auto resume = std::chrono::steady_clock::now() + std::chrono::microseconds (2);
+            while (std::chrono::steady_clock::now() < resume)
+            {
+            }
+        },
+        [&] {
+            Engine::TimelineSet snapshot;
+            for (; snapshots < 1500; ++snapshots)
+            {
+                engine.copyTimelines (snapshot);
+                ASSERT_EQ (snapshot.stepCount, Engine::maxStepCount);
+
+                const auto& first = snapshot.lanes[0];
+                auto falls = 0;
+                for (size_t s = 0; s < first.size(); ++s)
+                    falls += first[(s + 1) % first.size()] < first[s] ? 1 : 0;
+                auto lanesDiffer = false;
+                for (const auto& lane : snapshot.lanes)
+                    lanesDiffer = lanesDiffer || lane != first;
+
+                if (falls > 1 || lanesDiffer)
+                    ++torn;
+            }
+        });
+
+    EXPECT_EQ (torn, 0) << "of " << snapshots << " snapshots";
 }

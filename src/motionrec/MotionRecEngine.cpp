@@ -42,9 +42,19 @@ namespace
             hold.compare_exchange_strong (blocks, blocks - 1);
     }
 
+    /** The snapshot chunks that steps first ... last (first <= last) fall in, one bit each. */
+    std::uint32_t chunksOf (int first, int last) noexcept
+    {
+        constexpr auto chunk = TonvekMotionRecEngine::snapshotChunkSteps;
+        const auto below = (std::uint32_t { 1 } << (first / chunk)) - 1u;
+        const auto upTo = (std::uint64_t { 1 } << (last / chunk + 1)) - 1u;
+        return static_cast<std::uint32_t> (upTo) & ~below;
+    }
+
     /** Writes one value into every step a block crossed from previousPpq to
-        ppq, on a loop of `steps` steps; see the jump and wrap rules below. */
-    void writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
+        ppq, on a loop of `steps` steps; see the jump and wrap rules below.
+        Returns the snapshot chunks it wrote. */
+    std::uint32_t writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
     {
         const auto loopBeats = steps / stepsPerBeatD;
         const auto previousIndex = stepIndexAt (previousPpq, loopBeats, steps);
@@ -56,7 +66,7 @@ namespace
         if (! std::isfinite (delta) || delta > threshold || std::abs (delta) < 1.0e-12)
         {
             data[currentIndex] = value;
-            return;
+            return chunksOf (currentIndex, currentIndex);
         }
 
         if (delta < -threshold)
@@ -67,22 +77,26 @@ namespace
             if (forward <= 0 || forward >= steps / 2)
             {
                 data[currentIndex] = value;
-                return;
+                return chunksOf (currentIndex, currentIndex);
             }
 
             std::fill (data + previousIndex, data + steps, value);
             std::fill (data, data + currentIndex + 1, value);
-            return;
+            return chunksOf (previousIndex, steps - 1) | chunksOf (0, currentIndex);
         }
 
         // Every step the block crossed, at most 513 points however long the block.
         const auto crossed = std::min (std::ceil (std::abs (delta) * stepsPerBeatD), 510.0);
         const auto points = static_cast<int> (crossed) + 2;
+        std::uint32_t written = 0;
         for (int i = 0; i <= points; ++i)
         {
             const auto position = previousPpq + (static_cast<double> (i) / points) * delta;
-            data[stepIndexAt (position, loopBeats, steps)] = value;
+            const auto k = stepIndexAt (position, loopBeats, steps);
+            data[k] = value;
+            written |= chunksOf (k, k);
         }
+        return written;
     }
 
     float limitOrDefault (float value, float low, float high, float fallback) noexcept
@@ -270,6 +284,7 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
         const auto threshold = std::max (0.08, 2.5 * blockBeats + 0.35);
 
         // Recording
+        std::uint32_t written = 0;
         for (int i = 0; i < numLanes; ++i)
         {
             const auto lane = laneAt (i);
@@ -280,15 +295,19 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
             if (touchHoldBlocks[j].load() > 0 || laneTouched[j].load())
             {
                 const auto live = context.live.forLane (lane);
-                writeSweep (timelines[j].data(), steps, live, context.previousPpq, context.ppq, threshold);
+                written |= writeSweep (timelines[j].data(), steps, live, context.previousPpq, context.ppq, threshold);
                 lastRecorded[j].store (live);
                 recordLatched[j].store (true);
             }
             else if (recordLatched[j].load())
             {
-                writeSweep (timelines[j].data(), steps, lastRecorded[j].load(), context.previousPpq, context.ppq, threshold);
+                written |= writeSweep (timelines[j].data(), steps, lastRecorded[j].load(), context.previousPpq, context.ppq, threshold);
             }
         }
+
+        // Before the lock is released, so a snapshot that copied these chunks earlier sees it.
+        if (written != 0)
+            dirtyChunks.fetch_or (written);
 
         // Playback: a lane the user is moving plays the user's value.
         for (int i = 0; i < numLanes; ++i)
@@ -486,9 +505,52 @@ void TonvekMotionRecEngine::copyTimelines (TimelineSet& destination) const
     destination.stepCount = steps;
     destination.loopLengthPpq = loopLength;
 
+    const auto chunks = (steps + snapshotChunkSteps - 1) / snapshotChunkSteps;
+    const auto inUse = chunksOf (0, steps - 1);
+
+    const auto copyChunk = [&] (int chunk)
+    {
+        const auto first = chunk * snapshotChunkSteps;
+        const auto count = std::min (snapshotChunkSteps, steps - first);
+        for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+            std::copy_n (timelines[i].data() + first, count, destination.lanes[i].data() + first);
+    };
+
+    const auto copyChunks = [&] (std::uint32_t which)
+    {
+        for (int chunk = 0; chunk < chunks; ++chunk)
+            if ((which & (1u << chunk)) != 0)
+                copyChunk (chunk);
+    };
+
+    // A first pass a chunk per hold, then again the chunks the step wrote
+    // meanwhile: a few more rounds with short holds, and a last one under a
+    // single hold, after which the copy is the timelines of that instant.
+    dirtyChunks.store (0);
+    for (int chunk = 0; chunk < chunks; ++chunk)
+    {
+        const juce::SpinLock::ScopedLockType lock (timelineLock);
+        copyChunk (chunk);
+    }
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto written = dirtyChunks.exchange (0) & inUse;
+        if (written == 0)
+            return;
+
+        for (int chunk = 0; chunk < chunks; ++chunk)
+        {
+            if ((written & (1u << chunk)) != 0)
+            {
+                const juce::SpinLock::ScopedLockType lock (timelineLock);
+                copyChunk (chunk);
+            }
+        }
+    }
+
     const juce::SpinLock::ScopedLockType lock (timelineLock);
-    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
-        std::copy_n (timelines[i].data(), steps, destination.lanes[i].data());
+    copyChunks (dirtyChunks.exchange (0) & inUse);
 }
 
 bool TonvekMotionRecEngine::swapTimelines (TimelineSet& replacement)

@@ -31,7 +31,8 @@ enum class TonvekAutomationLane
     atomic. The timelines are allocated once, at their largest size, and are
     guarded by `timelineLock`, a spin lock the step holds only for index
     arithmetic and array access, so the audio thread never allocates or waits
-    on a mutex.
+    on a mutex. The message thread never holds it for a whole copy of the
+    timelines: snapshots are taken a chunk at a time.
 
     The engine knows nothing of the processor or of the clock: a
     tonvek::MotionRecTransport turns the host position or the standalone clock
@@ -46,6 +47,8 @@ public:
     static constexpr int minStepCount = 96;     ///< one bar
     static constexpr int maxStepCount = 24576;  ///< 256 bars; the size of every timeline
     static constexpr int touchHoldLength = 48;  ///< blocks a lane stays touched after an edit
+    static constexpr int snapshotChunkSteps = 1024; ///< steps of every lane a snapshot copies per hold of the lock
+    static_assert (maxStepCount / snapshotChunkSteps <= 32, "one bit per chunk in a 32-bit mask");
 
     /** Standalone loop lengths in bars (4 beats each). */
     static constexpr std::array<int, 9> kBarPresets { 1, 2, 4, 8, 16, 32, 64, 128, 256 };
@@ -202,7 +205,10 @@ public:
     /** Copies the loop length for export, its step count (standalone: for
         that loop length; otherwise the engine's step count) and that many
         entries of every timeline into `destination` (lanes shorter than
-        maxStepCount are first resized) under the lock. */
+        maxStepCount are first resized). The copy is taken in chunks, each
+        under a short hold of the lock, and chunks the step wrote meanwhile
+        are copied again, so the result is the timelines as they were at one
+        instant. Message thread only (one snapshot at a time). */
     void copyTimelines (TimelineSet& destination) const;
 
     /** Puts `replacement` in place of the timelines under the lock and hands
@@ -249,6 +255,7 @@ private:
     mutable juce::SpinLock timelineLock;
     std::array<std::vector<float>, numLanes> timelines; // guarded by timelineLock
     std::atomic<int> stepCount { 384 };                 // written under timelineLock
+    mutable std::atomic<std::uint32_t> dirtyChunks { 0 }; // chunks the step wrote, set under timelineLock
 
     std::atomic<unsigned> clockRestarts { 0 };
     std::atomic<double> standaloneTempo { 0.0 }; // 0: hosted, or no block yet
