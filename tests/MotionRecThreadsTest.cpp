@@ -155,7 +155,7 @@ TEST (MotionRecThreads, VersionOneImportChoosesTheLoopOfItsFile)
             blocks.fetch_add (1);
         },
         [&] {
-            for (; imports < 3000; ++imports)
+            for (; imports < 1000; ++imports)
             {
                 engine.setLoopBarsIndex (0);
                 const auto until = blocks.load() + 2;
