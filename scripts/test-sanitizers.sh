@@ -24,7 +24,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_
 # builds no app. The host tests are not built here at all.
 
 # Tests that run threads of their own or the processor's detection worker.
-threaded='^(DetectionThreads|DetectionRun|Soak)\.'
+threaded='^(DetectionThreads|DetectionRun|MotionRecThreads|Soak)\.'
 
 timings=()
 stage() {

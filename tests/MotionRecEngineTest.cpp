@@ -1,4 +1,5 @@
 #include "motionrec/MotionRecEngine.h"
+#include "motionrec/MotionRecTransport.h"
 #include "processing/ParameterLayout.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
@@ -118,26 +119,17 @@ namespace
         FakePlayHead host;
     };
 
-    /** A standalone processor at a fixed 120 BPM. */
-    struct StandaloneProcessor
+    /** An engine driven by a standalone clock at 120 BPM, block by block. */
+    struct StandaloneClock
     {
-        StandaloneProcessor()
+        Engine::BlockOutput runBlock (Engine::LiveValues live = {})
         {
-            harness.processor->setStandaloneTempo (120.0, true);
-        }
-
-        void runBlock()
-        {
-            buffer.clear();
-            harness.processor->processBlock (buffer, midi);
             samplesDone += blockSize;
+            return transport.step (blockSize, sampleRate, 120.0, false, {}, live);
         }
 
-        Engine& engine() { return harness.processor->getMotionRec(); }
-
-        ProcessorHarness harness { 2, sampleRate, blockSize, true };
-        juce::AudioBuffer<float> buffer { 2, blockSize };
-        juce::MidiBuffer midi;
+        Engine engine;
+        tonvek::MotionRecTransport transport { engine };
         long samplesDone = 0;
     };
 } // namespace
@@ -600,7 +592,6 @@ TEST (MotionRecProcessor, HostedBlocksWithoutAPositionNeitherRecordNorPlay)
     EXPECT_TRUE (stepsAwayFromDefault (engine, Lane::CustomMinHz).empty());
     EXPECT_FALSE (engine.getBlockOutput().active);
     EXPECT_EQ (p.fields().customMinHz.load(), -1234.0f);
-    EXPECT_FALSE (engine.hasLastHostPpq.load());
 
     // With a position the same blocks record the live value and play it.
     p.host.hasPosition = true;
@@ -610,49 +601,94 @@ TEST (MotionRecProcessor, HostedBlocksWithoutAPositionNeitherRecordNorPlay)
     EXPECT_EQ (engine.getBlockOutput().value (Lane::CustomMinHz), -1234.0f);
 }
 
-TEST (MotionRecProcessor, MasterPowerRestartsTheStandaloneClock)
+TEST (MotionRecProcessor, TouchHoldsRunOutWhileMasterPowerIsOff)
 {
-    StandaloneProcessor p;
-    auto& engine = p.engine();
+    // The user edits Custom min while MotionRec is off, then switches Power and
+    // Write on: the edit records only while its hold is still running.
+    const struct
+    {
+        int blocksWhileOff;
+        bool records;
+    } cases[] = { { Engine::touchHoldLength + 2, false }, { 10, true } };
+
+    for (const auto& c : cases)
+    {
+        HostedProcessor p;
+        auto& engine = p.engine();
+        loadTimelines (engine, [] (Lane lane, int) { return lane == Lane::CustomMinHz ? -42.0f : Engine::defaultValue (lane); });
+
+        engine.markLaneTouched (Lane::CustomMinHz);
+        p.fields().customMinHz.store (-1500.0f);
+        p.run (c.blocksWhileOff);
+        EXPECT_EQ (engine.touchHoldBlocks[2].load(), std::max (0, Engine::touchHoldLength - c.blocksWhileOff)) << c.blocksWhileOff;
+
+        engine.setMasterFlags (true, false, true);
+        p.run (8);
+        auto overwritten = 0;
+        for (int s = 0; s < Engine::maxStepCount; ++s)
+            overwritten += engine.getTimelineValue (Lane::CustomMinHz, s) != -42.0f ? 1 : 0;
+        EXPECT_EQ (overwritten > 0, c.records) << c.blocksWhileOff << " blocks off";
+        const auto lastBlockStart = p.host.ppq - blockSize * 2.0 / sampleRate;
+        const auto lastStep = static_cast<int> (lastBlockStart * Engine::stepsPerBeat);
+        EXPECT_EQ (engine.getTimelineValue (Lane::CustomMinHz, lastStep), c.records ? -1500.0f : -42.0f) << c.blocksWhileOff << " blocks off";
+    }
+}
+
+TEST (MotionRecTransport, MasterPowerRestartsTheStandaloneClock)
+{
+    StandaloneClock clock;
+    auto& engine = clock.engine;
     const auto beatsPerBlock = blockSize * 2.0 / sampleRate;
+    const auto position = [&] { return clock.transport.standalonePosition(); };
 
     engine.setMasterFlags (true, true, false);
     for (int b = 0; b < 40; ++b)
-        p.runBlock();
-    EXPECT_NEAR (engine.internalPpq.load(), 40 * beatsPerBlock, 1e-9);
+        clock.runBlock();
+    EXPECT_NEAR (position(), 40 * beatsPerBlock, 1e-9);
 
     engine.setMasterFlags (true, false, false); // already on: the clock runs on
-    p.runBlock();
-    EXPECT_NEAR (engine.internalPpq.load(), 41 * beatsPerBlock, 1e-9);
+    clock.runBlock();
+    EXPECT_NEAR (position(), 41 * beatsPerBlock, 1e-9);
 
     engine.setMasterFlags (false, false, false);
-    p.runBlock();
-    EXPECT_NEAR (engine.internalPpq.load(), 41 * beatsPerBlock, 1e-9) << "stopped while off";
+    clock.runBlock();
+    EXPECT_NEAR (position(), 41 * beatsPerBlock, 1e-9) << "stopped while off";
 
     engine.setMasterFlags (true, false, false);
-    EXPECT_EQ (engine.internalPpq.load(), 0.0);
-    p.runBlock();
-    EXPECT_NEAR (engine.internalPpq.load(), beatsPerBlock, 1e-9);
+    clock.runBlock();
+    EXPECT_NEAR (position(), beatsPerBlock, 1e-9);
+
+    // An import restarts the clock too, with Power on or off.
+    for (const auto power : { true, false })
+    {
+        engine.setMasterPower (power);
+        clock.runBlock();
+        clock.runBlock();
+        engine.requestClockRestart();
+        engine.setMasterPower (true);
+        clock.runBlock();
+        EXPECT_NEAR (position(), beatsPerBlock, 1e-9) << (power ? "Power on" : "Power off");
+    }
 }
 
-TEST (MotionRecProcessor, StandaloneClockWrapsEveryFourSecondsAt120BpmWithTwoBars)
+TEST (MotionRecTransport, StandaloneClockWrapsEveryFourSecondsAt120BpmWithTwoBars)
 {
-    StandaloneProcessor p;
-    auto& engine = p.engine();
+    StandaloneClock clock;
+    auto& engine = clock.engine;
     engine.setLoopBarsIndex (1);
     engine.setMasterFlags (true, false, false);
 
     std::vector<long> wrapsAtSample;
     auto previous = 0.0;
-    while (p.samplesDone < static_cast<long> (10.0 * sampleRate))
+    while (clock.samplesDone < static_cast<long> (10.0 * sampleRate))
     {
-        p.runBlock();
-        const auto position = engine.internalPpq.load();
+        clock.runBlock();
+        const auto position = clock.transport.standalonePosition();
         if (position < previous)
-            wrapsAtSample.push_back (p.samplesDone);
+            wrapsAtSample.push_back (clock.samplesDone);
         previous = position;
 
-        ASSERT_NEAR (position, std::fmod (static_cast<double> (p.samplesDone) * 2.0 / sampleRate, 8.0), 1e-6);
+        ASSERT_NEAR (position, std::fmod (static_cast<double> (clock.samplesDone) * 2.0 / sampleRate, 8.0), 1e-6);
     }
 
     EXPECT_EQ (engine.loopLengthPpq.load(), 8.0);
@@ -663,6 +699,104 @@ TEST (MotionRecProcessor, StandaloneClockWrapsEveryFourSecondsAt120BpmWithTwoBar
         const auto due = static_cast<long> (static_cast<double> (i + 1) * 4.0 * sampleRate);
         EXPECT_GE (wrapsAtSample[i], due);
         EXPECT_LT (wrapsAtSample[i] - blockSize, due) << "wrap " << i << " late";
+    }
+}
+
+TEST (MotionRecTransport, HostedBlocksSweepFromThePreviousBlockUnlessPowerWasOff)
+{
+    // 512 samples at 120 BPM: the jump threshold is 0.408 beats, so a move of
+    // a quarter beat is a sweep when the previous position is known.
+    struct Case
+    {
+        const char* name;
+        bool powerOffBetween, positionlessBetween;
+        std::set<int> written;
+    };
+    const Case cases[] = {
+        { "blocks in a row", false, false, range (30, 36) },
+        { "a block without a position between", false, true, range (30, 36) },
+        { "Power off and on between", true, false, { 36 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Engine engine;
+        tonvek::MotionRecTransport transport (engine);
+        engine.setMasterFlags (true, false, false);
+        Engine::LiveValues live;
+        live.shiftHz = 9.0f;
+        const auto block = [&] (bool hasPosition, double ppq) {
+            tonvek::HostPosition host;
+            host.hasPosition = hasPosition;
+            host.ppq = ppq;
+            return transport.step (blockSize, sampleRate, 120.0, true, host, live);
+        };
+
+        block (true, 1.25);
+        if (c.powerOffBetween)
+        {
+            engine.setMasterPower (false);
+            block (true, 1.4);
+            engine.setMasterPower (true);
+        }
+        if (c.positionlessBetween)
+        {
+            EXPECT_FALSE (block (false, 0.0).active) << c.name;
+        }
+
+        engine.setLaneFlags (Lane::FreqKnob, true, false, true);
+        engine.setLaneTouched (Lane::FreqKnob, true);
+        block (true, 1.5);
+        EXPECT_EQ (stepsAwayFromDefault (engine, Lane::FreqKnob), c.written) << c.name;
+    }
+}
+
+TEST (MotionRecTransport, HostedLoopLengthGrowsToTheHostLoop)
+{
+    const struct
+    {
+        double loopStart, loopEnd, loopLength;
+    } cases[] = { { 0.0, 0.0, 16.0 }, { 4.0, 12.0, 16.0 }, { 8.0, 40.0, 32.0 }, { 0.0, 5000.0, 1024.0 }, { 12.0, 4.0, 16.0 } };
+
+    for (const auto& c : cases)
+    {
+        Engine engine;
+        tonvek::MotionRecTransport transport (engine);
+        engine.setMasterPower (true);
+        tonvek::HostPosition host;
+        host.hasPosition = true;
+        host.loopStart = c.loopStart;
+        host.loopEnd = c.loopEnd;
+        transport.step (blockSize, sampleRate, 120.0, true, host, {});
+        EXPECT_EQ (engine.loopLengthPpq.load(), c.loopLength) << c.loopStart << " ... " << c.loopEnd;
+        EXPECT_EQ (engine.getStepCount(), Engine::stepCountForLoopLength (c.loopLength));
+    }
+}
+
+TEST (MotionRecTransport, StepNeitherAllocatesNorLocksWithPowerOnOrOff)
+{
+    for (const auto hosted : { false, true })
+    {
+        StandaloneClock clock;
+        auto& engine = clock.engine;
+        tonvek::HostPosition host;
+        host.hasPosition = true;
+        Engine::LiveValues live;
+
+        ScopedRealtimeGuard guard;
+        for (int b = 0; b < 300; ++b)
+        {
+            // Power and the lanes change while the blocks run; every lane is touched.
+            if (b % 100 == 0)
+                engine.setMasterFlags (b != 100, true, b == 200);
+            for (int i = 0; i < Engine::numLanes; ++i)
+                engine.markLaneTouched (laneAt (i));
+            live.shiftHz = static_cast<float> (b);
+            host.ppq += 0.05;
+            clock.transport.step (blockSize, sampleRate, 120.0, hosted, host, live);
+        }
+        EXPECT_EQ (guard.allocations(), 0) << (hosted ? "hosted" : "standalone");
+        EXPECT_EQ (guard.locks(), 0) << (hosted ? "hosted" : "standalone");
     }
 }
 

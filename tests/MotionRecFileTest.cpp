@@ -1,5 +1,7 @@
+#include "motionrec/MotionRecTransport.h"
 #include "motionrec/TimelineFile.h"
 #include "support/CliRunner.h"
+#include "support/ProcessorHarness.h"
 #include "support/TestAudioFiles.h"
 #include "support/TestSignals.h"
 
@@ -11,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -75,7 +78,7 @@ namespace
               customTime (engine.loopUsesCustomTime.load()),
               barsIndex (engine.loopBarsIndex.load()),
               minutes (engine.customLoopMinutes.load()),
-              internalPpq (engine.internalPpq.load())
+              clockRestarts (engine.clockRestartRequests())
         {
             for (int i = 0; i < Engine::numLanes; ++i)
             {
@@ -89,7 +92,7 @@ namespace
         {
             return values == other.values && current == other.current && stepCount == other.stepCount
                    && loopLength == other.loopLength && customTime == other.customTime && barsIndex == other.barsIndex
-                   && minutes == other.minutes && internalPpq == other.internalPpq;
+                   && minutes == other.minutes && clockRestarts == other.clockRestarts;
         }
 
         std::vector<float> values, current;
@@ -97,7 +100,8 @@ namespace
         double loopLength;
         bool customTime;
         int barsIndex;
-        double minutes, internalPpq;
+        double minutes;
+        unsigned clockRestarts;
     };
 
     /** An engine whose timelines and loop settings are far from the initial ones. */
@@ -119,7 +123,6 @@ namespace
         set.stepCount = stepCount;
         set.loopLengthPpq = loopLength;
         ASSERT_TRUE (engine.swapTimelines (set));
-        engine.internalPpq.store (3.25);
     }
 
     float floatAt (const juce::MemoryBlock& block, size_t offset)
@@ -271,7 +274,14 @@ TEST_F (MotionRecFile, ExportThenImportRestoresLanesStepCountLoopLengthAndLoopCh
         target.setLoopUsesCustomTime (! c.customTime);
         target.setLaneFlags (Lane::CustomMinHz, true, false, true);
         target.recordLatched[2].store (true);
-        target.internalPpq.store (5.0);
+
+        // The standalone clock of the target has run for a while.
+        tonvek::MotionRecTransport clock (target);
+        const auto blockBeats = 256 * 2.0 / 48000.0;
+        const auto runBlock = [&] { clock.step (256, 48000.0, 120.0, false, {}, {}); };
+        target.setMasterPower (true);
+        for (int b = 0; b < 20; ++b)
+            runBlock();
 
         const auto outcome = tonvek::TimelineFile::importFromFile (target, file);
         ASSERT_EQ (outcome.status, Status::done) << c.name;
@@ -284,7 +294,6 @@ TEST_F (MotionRecFile, ExportThenImportRestoresLanesStepCountLoopLengthAndLoopCh
             EXPECT_NEAR (target.customLoopMinutes.load(), c.minutes, 1e-12) << c.name;
         else
             EXPECT_EQ (target.loopBarsIndex.load(), c.barsIndex) << c.name;
-        EXPECT_EQ (target.internalPpq.load(), 0.0) << c.name;
 
         for (int i = 0; i < Engine::numLanes; ++i)
         {
@@ -300,6 +309,10 @@ TEST_F (MotionRecFile, ExportThenImportRestoresLanesStepCountLoopLengthAndLoopCh
         EXPECT_TRUE (target.laneWrite[2].load());
         EXPECT_TRUE (target.recordLatched[2].load());
         EXPECT_FALSE (target.laneRead[2].load());
+
+        // The clock starts again from the loop start.
+        runBlock();
+        EXPECT_NEAR (clock.standalonePosition(), blockBeats, 1e-12) << c.name;
     }
 }
 
@@ -521,6 +534,99 @@ TEST_F (MotionRecFile, ExportReplacesAnExistingFileOnlyWhenTheWriteIsComplete)
     const auto nowhere = tonvek::TimelineFile::exportToFile (engine, folder.getChildFile ("missing").getChildFile ("take.more"));
     EXPECT_EQ (nowhere.status, Status::failed);
     EXPECT_FALSE (folder.getChildFile ("missing").exists());
+}
+
+TEST_F (MotionRecFile, ExportKeepsThePermissionsOfTheFileItReplaces)
+{
+    Engine engine;
+    const auto target = folder.getChildFile ("take.more");
+
+    for (const auto mode : { 0640, 0600, 0660 })
+    {
+        writeFile ("take.more", makeFile (FileFields {}));
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
+
+        ASSERT_EQ (tonvek::TimelineFile::exportToFile (engine, target).status, Status::done);
+        struct stat info {};
+        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, static_cast<mode_t> (mode)) << std::oct << mode;
+        EXPECT_EQ (target.getSize(), 13869);
+    }
+}
+
+TEST_F (MotionRecFile, ExportWhileMasterPowerIsOffWritesTheLoopChosenSince)
+{
+    // Standalone: the loop ran at 4 bars with Power on; Power went off and the
+    // user picked another loop. The export and a re-import follow the new choice.
+    const struct
+    {
+        const char* name;
+        bool customTime;
+        int barsIndex;
+        double minutes, bpm, loopLength;
+        int steps;
+    } cases[] = {
+        { "eight bars", false, 3, 0.0, 120.0, 32.0, 768 },
+        { "one bar", false, 0, 0.0, 120.0, 4.0, 96 },
+        { "half a minute at 90 BPM", true, 2, 0.5, 90.0, 45.0, 1080 },
+        { "custom time shorter than a bar", true, 2, 0.01, 120.0, 4.0, 96 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness (2, 48000.0, 256, true);
+        auto& processor = *harness.processor;
+        processor.setStandaloneTempo (c.bpm, true);
+        auto& engine = processor.getMotionRec();
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto run = [&] (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+            }
+        };
+
+        engine.setMasterFlags (true, true, false);
+        run (4);
+        engine.setMasterFlags (false, false, false);
+        run (2);
+        if (c.customTime)
+        {
+            engine.setCustomLoopMinutes (c.minutes);
+            engine.setLoopUsesCustomTime (true);
+        }
+        else
+        {
+            engine.setLoopBarsIndex (c.barsIndex);
+        }
+
+        const auto file = folder.getChildFile ("loop.more");
+        ASSERT_EQ (tonvek::TimelineFile::exportToFile (engine, file).status, Status::done) << c.name;
+        const auto bytes = readBack (file);
+        EXPECT_EQ (intAt (bytes, 20), c.steps) << c.name;
+        EXPECT_EQ (doubleAt (bytes, 24), c.loopLength) << c.name;
+        EXPECT_EQ (bytes[32] != 0, c.customTime) << c.name;
+        EXPECT_EQ (engine.loopUsesCustomTime.load(), c.customTime) << c.name << ": the export changed the loop choice";
+        if (! c.customTime)
+        {
+            EXPECT_EQ (engine.loopBarsIndex.load(), c.barsIndex) << c.name << ": the export changed the loop choice";
+        }
+
+        ProcessorHarness other (2, 48000.0, 256, true);
+        auto& imported = other.processor->getMotionRec();
+        imported.setLoopBarsIndex (7);
+        ASSERT_TRUE (tonvek::TimelineFile::importFromFile (imported, file).succeeded()) << c.name;
+        EXPECT_EQ (imported.loopUsesCustomTime.load(), c.customTime) << c.name;
+        if (c.customTime)
+            EXPECT_DOUBLE_EQ (imported.customLoopMinutes.load(), c.minutes) << c.name;
+        else
+            EXPECT_EQ (imported.loopBarsIndex.load(), c.barsIndex) << c.name;
+        EXPECT_EQ (imported.getStepCount(), c.steps) << c.name;
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -41,9 +42,19 @@ namespace
             hold.compare_exchange_strong (blocks, blocks - 1);
     }
 
+    /** The snapshot chunks that steps first ... last (first <= last) fall in, one bit each. */
+    std::uint32_t chunksOf (int first, int last) noexcept
+    {
+        constexpr auto chunk = TonvekMotionRecEngine::snapshotChunkSteps;
+        const auto below = (std::uint32_t { 1 } << (first / chunk)) - 1u;
+        const auto upTo = (std::uint64_t { 1 } << (last / chunk + 1)) - 1u;
+        return static_cast<std::uint32_t> (upTo) & ~below;
+    }
+
     /** Writes one value into every step a block crossed from previousPpq to
-        ppq, on a loop of `steps` steps; see the jump and wrap rules below. */
-    void writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
+        ppq, on a loop of `steps` steps; see the jump and wrap rules below.
+        Returns the snapshot chunks it wrote. */
+    std::uint32_t writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
     {
         const auto loopBeats = steps / stepsPerBeatD;
         const auto previousIndex = stepIndexAt (previousPpq, loopBeats, steps);
@@ -55,7 +66,7 @@ namespace
         if (! std::isfinite (delta) || delta > threshold || std::abs (delta) < 1.0e-12)
         {
             data[currentIndex] = value;
-            return;
+            return chunksOf (currentIndex, currentIndex);
         }
 
         if (delta < -threshold)
@@ -66,22 +77,26 @@ namespace
             if (forward <= 0 || forward >= steps / 2)
             {
                 data[currentIndex] = value;
-                return;
+                return chunksOf (currentIndex, currentIndex);
             }
 
             std::fill (data + previousIndex, data + steps, value);
             std::fill (data, data + currentIndex + 1, value);
-            return;
+            return chunksOf (previousIndex, steps - 1) | chunksOf (0, currentIndex);
         }
 
         // Every step the block crossed, at most 513 points however long the block.
         const auto crossed = std::min (std::ceil (std::abs (delta) * stepsPerBeatD), 510.0);
         const auto points = static_cast<int> (crossed) + 2;
+        std::uint32_t written = 0;
         for (int i = 0; i <= points; ++i)
         {
             const auto position = previousPpq + (static_cast<double> (i) / points) * delta;
-            data[stepIndexAt (position, loopBeats, steps)] = value;
+            const auto k = stepIndexAt (position, loopBeats, steps);
+            data[k] = value;
+            written |= chunksOf (k, k);
         }
+        return written;
     }
 
     float limitOrDefault (float value, float low, float high, float fallback) noexcept
@@ -228,6 +243,23 @@ double TonvekMotionRecEngine::limitCustomLoopMinutes (double minutes) const noex
     return std::min (minutes, std::max (maxCustomLoopMinutes.load(), 0.5));
 }
 
+double TonvekMotionRecEngine::standaloneLoopLengthPpq (double bpm) const noexcept
+{
+    if (loopUsesCustomTime.load())
+        return std::max (std::max (customLoopMinutes.load(), 0.01) * std::max (bpm, 20.0), 4.0);
+
+    const auto preset = juce::jlimit (0, static_cast<int> (kBarPresets.size()) - 1, loopBarsIndex.load());
+    return kBarPresets[static_cast<size_t> (preset)] * 4.0;
+}
+
+double TonvekMotionRecEngine::loopLengthForExport() const noexcept
+{
+    const auto tempo = standaloneTempo.load();
+    if (tempo > 0.0)
+        return juce::jlimit (4.0, 1024.0, standaloneLoopLengthPpq (tempo));
+    return loopLengthPpq.load();
+}
+
 //==============================================================================
 TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const StepContext& context) noexcept
 {
@@ -242,12 +274,7 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
         const auto loopBeats = steps / stepsPerBeatD;
         const auto playIndex = static_cast<size_t> (stepIndexAt (context.ppq, loopBeats, steps));
 
-        for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
-        {
-            countDownHold (touchHoldBlocks[i]);
-            if (laneTouched[i].load())
-                touchHoldBlocks[i].store (touchHoldLength);
-        }
+        countDownTouchHolds();
 
         // A block can move the position by up to 2.5 blocks' worth (jitter in
         // host positions) before the move counts as a jump.
@@ -257,6 +284,7 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
         const auto threshold = std::max (0.08, 2.5 * blockBeats + 0.35);
 
         // Recording
+        std::uint32_t written = 0;
         for (int i = 0; i < numLanes; ++i)
         {
             const auto lane = laneAt (i);
@@ -267,15 +295,19 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
             if (touchHoldBlocks[j].load() > 0 || laneTouched[j].load())
             {
                 const auto live = context.live.forLane (lane);
-                writeSweep (timelines[j].data(), steps, live, context.previousPpq, context.ppq, threshold);
+                written |= writeSweep (timelines[j].data(), steps, live, context.previousPpq, context.ppq, threshold);
                 lastRecorded[j].store (live);
                 recordLatched[j].store (true);
             }
             else if (recordLatched[j].load())
             {
-                writeSweep (timelines[j].data(), steps, lastRecorded[j].load(), context.previousPpq, context.ppq, threshold);
+                written |= writeSweep (timelines[j].data(), steps, lastRecorded[j].load(), context.previousPpq, context.ppq, threshold);
             }
         }
+
+        // Before the lock is released, so a snapshot that copied these chunks earlier sees it.
+        if (written != 0)
+            dirtyChunks.fetch_or (written);
 
         // Playback: a lane the user is moving plays the user's value.
         for (int i = 0; i < numLanes; ++i)
@@ -308,26 +340,56 @@ TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::processBlock (const St
     return output;
 }
 
-void TonvekMotionRecEngine::publish (const BlockOutput& output) noexcept
+void TonvekMotionRecEngine::countDownTouchHolds() noexcept
 {
     for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
     {
-        outputValues[i].store (output.values[i]);
-        outputValid[i].store (output.valid[i]);
+        countDownHold (touchHoldBlocks[i]);
+        if (laneTouched[i].load())
+            touchHoldBlocks[i].store (touchHoldLength);
     }
-    outputActive.store (true);
+}
+
+void TonvekMotionRecEngine::publish (const BlockOutput& output) noexcept
+{
+    std::uint32_t flags = 1u << numLanes; // active
+    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+        if (output.valid[i])
+            flags |= 1u << i;
+
+    const auto sequence = outputSequence.load();
+    outputSequence.store (sequence + 1);
+    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+        outputValues[i].store (output.values[i]);
+    outputFlags.store (flags);
+    outputSequence.store (sequence + 2);
 }
 
 TonvekMotionRecEngine::BlockOutput TonvekMotionRecEngine::getBlockOutput() const noexcept
 {
     BlockOutput output;
-    output.active = outputActive.load();
-    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+
+    for (;;)
     {
-        output.values[i] = outputValues[i].load();
-        output.valid[i] = outputValid[i].load();
+        const auto before = outputSequence.load();
+        if ((before & 1u) == 0)
+        {
+            for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+                output.values[i] = outputValues[i].load();
+            const auto flags = outputFlags.load();
+
+            if (outputSequence.load() == before)
+            {
+                output.active = (flags & (1u << numLanes)) != 0;
+                for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+                    output.valid[i] = (flags & (1u << i)) != 0;
+                return output;
+            }
+        }
+
+        // The audio thread is writing a block: it finishes without waiting on anything.
+        std::this_thread::yield();
     }
-    return output;
 }
 
 //==============================================================================
@@ -370,8 +432,11 @@ void TonvekMotionRecEngine::setLaneFlags (TonvekAutomationLane lane, bool power,
 
 void TonvekMotionRecEngine::setMasterPower (bool on) noexcept
 {
-    if (! masterPower.exchange (on) && on)
-        internalPpq.store (0.0);
+    // The restart is asked for before Power is published, so the first block
+    // that sees Power on also sees the restart.
+    if (on && ! masterPower.load())
+        requestClockRestart();
+    masterPower.store (on);
 }
 
 void TonvekMotionRecEngine::setMasterFlags (bool power, bool read, bool write) noexcept
@@ -434,13 +499,58 @@ void TonvekMotionRecEngine::copyTimelines (TimelineSet& destination) const
         if (lane.size() < static_cast<size_t> (maxStepCount))
             lane.resize (static_cast<size_t> (maxStepCount));
 
-    const juce::SpinLock::ScopedLockType lock (timelineLock);
-    const auto steps = juce::jlimit (1, maxStepCount, stepCount.load());
+    const auto loopLength = loopLengthForExport();
+    const auto steps = standaloneTempo.load() > 0.0 ? stepCountForLoopLength (loopLength)
+                                                    : juce::jlimit (1, maxStepCount, stepCount.load());
     destination.stepCount = steps;
-    destination.loopLengthPpq = loopLengthPpq.load();
+    destination.loopLengthPpq = loopLength;
 
-    for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
-        std::copy_n (timelines[i].data(), steps, destination.lanes[i].data());
+    const auto chunks = (steps + snapshotChunkSteps - 1) / snapshotChunkSteps;
+    const auto inUse = chunksOf (0, steps - 1);
+
+    const auto copyChunk = [&] (int chunk)
+    {
+        const auto first = chunk * snapshotChunkSteps;
+        const auto count = std::min (snapshotChunkSteps, steps - first);
+        for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
+            std::copy_n (timelines[i].data() + first, count, destination.lanes[i].data() + first);
+    };
+
+    const auto copyChunks = [&] (std::uint32_t which)
+    {
+        for (int chunk = 0; chunk < chunks; ++chunk)
+            if ((which & (1u << chunk)) != 0)
+                copyChunk (chunk);
+    };
+
+    // A first pass a chunk per hold, then again the chunks the step wrote
+    // meanwhile: a few more rounds with short holds, and a last one under a
+    // single hold, after which the copy is the timelines of that instant.
+    dirtyChunks.store (0);
+    for (int chunk = 0; chunk < chunks; ++chunk)
+    {
+        const juce::SpinLock::ScopedLockType lock (timelineLock);
+        copyChunk (chunk);
+    }
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto written = dirtyChunks.exchange (0) & inUse;
+        if (written == 0)
+            return;
+
+        for (int chunk = 0; chunk < chunks; ++chunk)
+        {
+            if ((written & (1u << chunk)) != 0)
+            {
+                const juce::SpinLock::ScopedLockType lock (timelineLock);
+                copyChunk (chunk);
+            }
+        }
+    }
+
+    const juce::SpinLock::ScopedLockType lock (timelineLock);
+    copyChunks (dirtyChunks.exchange (0) & inUse);
 }
 
 bool TonvekMotionRecEngine::swapTimelines (TimelineSet& replacement)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,10 +31,13 @@ enum class TonvekAutomationLane
     atomic. The timelines are allocated once, at their largest size, and are
     guarded by `timelineLock`, a spin lock the step holds only for index
     arithmetic and array access, so the audio thread never allocates or waits
-    on a mutex.
+    on a mutex. The message thread never holds it for a whole copy of the
+    timelines: snapshots are taken a chunk at a time.
 
-    The engine knows nothing of the processor: the step returns what the lanes
-    played and the processor writes it into its parameter and fields.
+    The engine knows nothing of the processor or of the clock: a
+    tonvek::MotionRecTransport turns the host position or the standalone clock
+    into the step, and the processor writes what the lanes played into its
+    parameter and fields.
 */
 class TonvekMotionRecEngine
 {
@@ -43,6 +47,8 @@ public:
     static constexpr int minStepCount = 96;     ///< one bar
     static constexpr int maxStepCount = 24576;  ///< 256 bars; the size of every timeline
     static constexpr int touchHoldLength = 48;  ///< blocks a lane stays touched after an edit
+    static constexpr int snapshotChunkSteps = 1024; ///< steps of every lane a snapshot copies per hold of the lock
+    static_assert (maxStepCount / snapshotChunkSteps <= 32, "one bit per chunk in a 32-bit mask");
 
     /** Standalone loop lengths in bars (4 beats each). */
     static constexpr std::array<int, 9> kBarPresets { 1, 2, 4, 8, 16, 32, 64, 128, 256 };
@@ -138,6 +144,15 @@ public:
     /** A custom loop time within 0.01 ... max (maxCustomLoopMinutes, 0.5). */
     double limitCustomLoopMinutes (double minutes) const noexcept;
 
+    /** The standalone clock's loop in beats for the current loop choice at a
+        tempo: the bar preset, or the custom time (at least one bar). */
+    double standaloneLoopLengthPpq (double bpm) const noexcept;
+
+    /** The loop length an export writes: standalone, the current loop choice
+        at the tempo of the last block (so a choice made while master Power is
+        off counts); hosted, or before any block, the timelines' loop length. */
+    double loopLengthForExport() const noexcept;
+
     //==============================================================================
     void clearLane (TonvekAutomationLane lane);
     void clearAllLanes();
@@ -147,12 +162,30 @@ public:
     /** Turning master Power on restarts the standalone clock. */
     void setMasterPower (bool on) noexcept;
 
+    /** Asks the transport to start the standalone clock again from the loop
+        start before its next block. A request, not a write of the position:
+        only the audio thread moves the clock, so no restart is ever lost. */
+    void requestClockRestart() noexcept { clockRestarts.fetch_add (1); }
+
+    /** How many restarts were requested so far (the transport compares it). */
+    unsigned clockRestartRequests() const noexcept { return clockRestarts.load(); }
+
+    /** The transport says, every block, how the clock runs: hosted, or
+        standalone at this tempo. */
+    void setClockSource (bool hosted, double bpm) noexcept { standaloneTempo.store (hosted ? 0.0 : bpm); }
+
     /** The editor is about to write this lane's control: playback leaves it
         alone for the next touchHoldLength blocks. */
     void markLaneTouched (TonvekAutomationLane lane) noexcept
     {
         touchHoldBlocks[index (lane)].store (touchHoldLength);
     }
+
+    /** One block of touch holds: each counts down by one, and a lane the
+        editor holds starts again at touchHoldLength. The step does this; the
+        transport does it for blocks that run no step (Power off, no host
+        position), so an edit made then has run out when recording starts. */
+    void countDownTouchHolds() noexcept;
 
     /** Raised by the editor around a write that playback must not override
         in the same instant. */
@@ -169,9 +202,13 @@ public:
     void setLoopUsesCustomTime (bool custom) noexcept { loopUsesCustomTime.store (custom); }
 
     //==============================================================================
-    /** Copies the step count, loop length and the first stepCount entries of
-        every timeline into `destination` (whose lanes must hold maxStepCount
-        entries) under the lock. */
+    /** Copies the loop length for export, its step count (standalone: for
+        that loop length; otherwise the engine's step count) and that many
+        entries of every timeline into `destination` (lanes shorter than
+        maxStepCount are first resized). The copy is taken in chunks, each
+        under a short hold of the lock, and chunks the step wrote meanwhile
+        are copied again, so the result is the timelines as they were at one
+        instant. Message thread only (one snapshot at a time). */
     void copyTimelines (TimelineSet& destination) const;
 
     /** Puts `replacement` in place of the timelines under the lock and hands
@@ -183,6 +220,8 @@ public:
     /** One timeline entry (0 ... maxStepCount - 1), read under the lock. */
     float getTimelineValue (TonvekAutomationLane lane, int step) const;
 
+    /** The output of the last step that played anything, all of it from that
+        one step. Any thread but the audio thread. */
     BlockOutput getBlockOutput() const noexcept;
     int getStepCount() const noexcept { return stepCount.load(); }
 
@@ -201,13 +240,10 @@ public:
     std::atomic<bool> masterWrite { false };
 
     std::atomic<double> loopLengthPpq { 16.0 };
-    std::atomic<double> internalPpq { 0.0 };
     std::atomic<int> loopBarsIndex { 2 };
     std::atomic<bool> loopUsesCustomTime { false };
     std::atomic<double> customLoopMinutes { 30.0 };
     std::atomic<double> maxCustomLoopMinutes { 480.0 };
-    std::atomic<double> lastHostPpq { 0.0 };
-    std::atomic<bool> hasLastHostPpq { false };
 
     static constexpr size_t index (TonvekAutomationLane lane) noexcept { return static_cast<size_t> (lane); }
     static constexpr TonvekAutomationLane laneAt (int i) noexcept { return static_cast<TonvekAutomationLane> (i); }
@@ -219,10 +255,17 @@ private:
     mutable juce::SpinLock timelineLock;
     std::array<std::vector<float>, numLanes> timelines; // guarded by timelineLock
     std::atomic<int> stepCount { 384 };                 // written under timelineLock
+    mutable std::atomic<std::uint32_t> dirtyChunks { 0 }; // chunks the step wrote, set under timelineLock
 
-    std::atomic<bool> outputActive { false };
+    std::atomic<unsigned> clockRestarts { 0 };
+    std::atomic<double> standaloneTempo { 0.0 }; // 0: hosted, or no block yet
+
+    // The published output, a sequence lock: the audio thread makes the count
+    // odd, writes, and makes it even again; a reader retries until it read one
+    // even count on both sides. The writer never waits.
+    std::atomic<unsigned> outputSequence { 0 };
     std::array<std::atomic<float>, numLanes> outputValues {};
-    std::array<std::atomic<bool>, numLanes> outputValid {};
+    std::atomic<std::uint32_t> outputFlags { 0 }; // bit i: lane i valid; bit numLanes: active
 
     JUCE_DECLARE_NON_COPYABLE (TonvekMotionRecEngine)
 };

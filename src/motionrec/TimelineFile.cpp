@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace tonvek::TimelineFile
 {
 namespace
@@ -51,8 +55,25 @@ namespace
         return value;
     }
 
+    /** Gives `file` the permission bits of `model` when `model` exists: a
+        replacement written through a new file would otherwise have the
+        default ones, and a file the user had kept private would not stay so. */
+    bool copyPermissions (const juce::File& model, const juce::File& file)
+    {
+#if ! JUCE_WINDOWS
+        struct stat info {};
+        if (stat (model.getFullPathName().toRawUTF8(), &info) != 0)
+            return ! model.exists();
+        return chmod (file.getFullPathName().toRawUTF8(), info.st_mode & 07777) == 0;
+#else
+        juce::ignoreUnused (model, file);
+        return true;
+#endif
+    }
+
     /** Writes `size` bytes to `target` through a temporary file beside it that
-        replaces the target only after a complete, flushed write. */
+        replaces the target only after a complete, flushed write, with the
+        target's permissions. */
     bool replaceFileContents (const juce::File& target, const void* data, size_t size)
     {
         const auto destination = target.isSymbolicLink() ? target.getLinkedTarget() : target;
@@ -72,6 +93,7 @@ namespace
         }
 
         return temporary.getFile().getSize() == static_cast<juce::int64> (size)
+               && copyPermissions (destination, temporary.getFile())
                && temporary.overwriteTargetFileWithTemporary();
     }
 } // namespace
@@ -178,12 +200,15 @@ bool read (juce::InputStream& in, ImportedTimelines& result)
 
 void apply (Engine& engine, ImportedTimelines& imported)
 {
+    // Taken before the swap: once it is in, the audio thread may change the engine's.
+    const auto loopLength = Engine::limitLoopLengthPpq (imported.timelines.loopLengthPpq);
+
     if (! engine.swapTimelines (imported.timelines))
         return;
 
     if (imported.version == 1)
     {
-        engine.applyStandaloneLoopFromTimelinePpq (engine.loopLengthPpq.load());
+        engine.applyStandaloneLoopFromTimelinePpq (loopLength);
     }
     else if (imported.loop.customTime)
     {
@@ -195,7 +220,7 @@ void apply (Engine& engine, ImportedTimelines& imported)
         engine.setLoopBarsIndex (imported.loop.barsIndex);
     }
 
-    engine.internalPpq.store (0.0);
+    engine.requestClockRestart();
 }
 
 //==============================================================================

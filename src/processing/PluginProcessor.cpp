@@ -154,19 +154,18 @@ void TonvekAudioProcessor::applyMidiNoteTargets (juce::MidiBuffer& midi)
 
 void TonvekAudioProcessor::runMotionRecStep (int numSamples)
 {
-    TonvekMotionRecEngine::StepContext context;
-    context.numSamples = numSamples;
-    context.live.shiftHz = getFreqShiftValue();
-    context.live.customNegCurveAmount = fields.customNegCurveAmount.load();
-    context.live.customMinHz = fields.customMinHz.load();
-    context.live.customMaxHz = fields.customMaxHz.load();
-    context.live.customPosCurveAmount = fields.customPosCurveAmount.load();
-    context.live.originalFineNegHz = fields.originalFineNegHz.load();
-    context.live.originalFinePosHz = fields.originalFinePosHz.load();
-    context.live.targetMidi = static_cast<float> (fields.targetMidi.load());
+    TonvekMotionRecEngine::LiveValues live;
+    live.shiftHz = getFreqShiftValue();
+    live.customNegCurveAmount = fields.customNegCurveAmount.load();
+    live.customMinHz = fields.customMinHz.load();
+    live.customMaxHz = fields.customMaxHz.load();
+    live.customPosCurveAmount = fields.customPosCurveAmount.load();
+    live.originalFineNegHz = fields.originalFineNegHz.load();
+    live.originalFinePosHz = fields.originalFinePosHz.load();
+    live.targetMidi = static_cast<float> (fields.targetMidi.load());
 
     // Transport: host position and tempo when there is a host that gives them.
-    double hostPpq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    tonvek::HostPosition hostPosition;
     std::optional<double> hostBpm;
 
     if (auto* host = getPlayHead())
@@ -175,13 +174,13 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
         {
             if (const auto ppq = position->getPpqPosition())
             {
-                hostPpq = *ppq;
-                context.hostHasPosition = true;
+                hostPosition.ppq = *ppq;
+                hostPosition.hasPosition = true;
             }
             if (const auto loop = position->getLoopPoints())
             {
-                loopStart = loop->ppqStart;
-                loopEnd = loop->ppqEnd;
+                hostPosition.loopStart = loop->ppqStart;
+                hostPosition.loopEnd = loop->ppqEnd;
             }
             if (const auto bpm = position->getBpm(); bpm && *bpm > 1.0)
                 hostBpm = *bpm;
@@ -191,58 +190,8 @@ void TonvekAudioProcessor::runMotionRecStep (int numSamples)
     // The play head is only valid here; detection lengths read the tempo from this copy.
     lastHostBpm.store (hostBpm ? *hostBpm : 0.0);
 
-    context.bpm = getDetectionTempo();
-    context.hosted = ! isStandalone();
-    context.sampleRate = currentSampleRate.load();
-
-    auto& engine = motionRec;
-    if (! engine.masterPower.load())
-    {
-        engine.hasLastHostPpq.store (false);
-        return;
-    }
-
-    if (context.hosted)
-    {
-        if (! context.hostHasPosition)
-            return;
-
-        context.ppq = hostPpq;
-        context.previousPpq = engine.hasLastHostPpq.load() ? engine.lastHostPpq.load() : hostPpq;
-        engine.lastHostPpq.store (hostPpq);
-        engine.hasLastHostPpq.store (true);
-
-        auto loopLength = engine.loopLengthPpq.load();
-        if (loopEnd > loopStart)
-            loopLength = std::max (loopLength, loopEnd - loopStart);
-        engine.loopLengthPpq.store (juce::jlimit (1.0, 1024.0, loopLength));
-    }
-    else
-    {
-        const auto sampleRate = context.sampleRate;
-        const auto bpm = std::max (context.bpm, 20.0);
-        const auto loopBeats = engine.loopUsesCustomTime.load()
-                                   ? std::max (std::max (engine.customLoopMinutes.load(), 0.01) * bpm, 4.0)
-                                   : TonvekMotionRecEngine::kBarPresets[static_cast<size_t> (juce::jlimit (0, 8, engine.loopBarsIndex.load()))] * 4.0;
-        auto position = engine.internalPpq.load();
-
-        if (sampleRate > 0.0)
-        {
-            position += numSamples * bpm / (60.0 * sampleRate);
-            while (loopBeats > 0.0 && position >= loopBeats)
-                position -= loopBeats;
-            position = std::max (position, 0.0);
-            engine.internalPpq.store (position);
-            engine.loopLengthPpq.store (juce::jlimit (4.0, 1024.0, loopBeats));
-        }
-
-        context.ppq = position;
-        context.previousPpq = position - numSamples * bpm / (60.0 * std::max (sampleRate, 1.0));
-        if (context.previousPpq < 0.0)
-            context.previousPpq += loopBeats;
-    }
-
-    applyMotionRecPlayback (engine.processBlock (context));
+    applyMotionRecPlayback (motionRecTransport.step (numSamples, currentSampleRate.load(), getDetectionTempo(),
+                                                     ! isStandalone(), hostPosition, live));
 }
 
 void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::BlockOutput& output)

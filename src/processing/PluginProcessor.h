@@ -4,6 +4,7 @@
 
 #include "detection/PitchDetector.h"
 #include "motionrec/MotionRecEngine.h"
+#include "motionrec/MotionRecTransport.h"
 #include "processing/DetectionSession.h"
 #include "processing/EngineSwitch.h"
 #include "processing/ProcessorFields.h"
@@ -281,6 +282,7 @@ private:
     tonvek::EngineSwitch engines;
     PitchDetector pitchDetector; // owns the capture ring the audio thread fills
     TonvekMotionRecEngine motionRec;
+    tonvek::MotionRecTransport motionRecTransport { motionRec };
     tonvek::TempoEstimator tempoEstimator;
     tonvek::ProcessorFields fields;
     tonvek::DetectionSession detection { pitchDetector };
