@@ -27,9 +27,10 @@ namespace
 
     constexpr int kMaxPeaks = 60;
 
-    /** Krumhansl and Kessler's probe-tone ratings of the 12 degrees in a major and a minor
-        context, tonic first (C. L. Krumhansl, "Cognitive Foundations of Musical Pitch",
-        Oxford University Press 1990, table 2.1; from Krumhansl & Kessler 1982). */
+    /** Probe-tone ratings of the 12 degrees in a major and a minor context, tonic first:
+        C. L. Krumhansl and E. J. Kessler, "Tracing the dynamic changes in perceived tonal
+        organization in a spatial representation of musical keys", Psychological Review 89
+        (1982), 334-368. */
     constexpr double kProbeToneMajor[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
     constexpr double kProbeToneMinor[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
 
