@@ -135,11 +135,11 @@ TEST (DetectionCorpusSlice, LoopKeysInMixAndAuto)
         table << name << " " << tally.percent() << " %\n";
     writeTable ("detection-slice-loops.txt", table);
 
-    // The key detector still misses well over a third of real loops (see the full corpus);
-    // these bounds only guard against losing what it has.
-    EXPECT_GE (tallies["mixFull"].percent(), 50.0);
-    EXPECT_GE (tallies["mixOctaves34"].percent(), 50.0);
-    EXPECT_GE (tallies["autoOctaves34"].percent(), 50.0);
+    // The key of the whole stretch names 7 or 8 of these 8 loops in every setting (the full
+    // corpus: 94 ... 98 % at 44.1 and 48 kHz); one more miss fails.
+    EXPECT_GE (tallies["mixFull"].percent(), 85.0);
+    EXPECT_GE (tallies["mixOctaves34"].percent(), 85.0);
+    EXPECT_GE (tallies["autoOctaves34"].percent(), 85.0);
 }
 
 TEST (DetectionCorpusSlice, GrooveTemposAtSmallAndLargeBlocks)

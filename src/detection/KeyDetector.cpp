@@ -27,6 +27,53 @@ namespace
 
     constexpr int kMaxPeaks = 60;
 
+    /** Probe-tone ratings of the 12 degrees in a major and a minor context, tonic first:
+        C. L. Krumhansl and E. J. Kessler, "Tracing the dynamic changes in perceived tonal
+        organization in a spatial representation of musical keys", Psychological Review 89
+        (1982), 334-368. */
+    constexpr double kProbeToneMajor[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
+    constexpr double kProbeToneMinor[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+
+    /** The bass histogram's share in the chroma that meets the profiles: the bass sounds
+        the chord roots, which the whitened treble peaks underrate. */
+    constexpr double kBassInChroma = 0.5;
+
+    /** Extra score per unit of the tonic's share of all bass frames: the tonic is the
+        bass note a progression dwells on. */
+    constexpr double kBassShareEvidence = 0.5;
+
+    /** Extra score per unit of the tonic's share of the bass frames at the ends of the
+        stretch: phrases start on and resolve to the tonic. */
+    constexpr double kBassEndsEvidence = 1.0;
+
+    /** The fraction of the stretch at either end whose bass notes count as phrase ends. */
+    constexpr double kEndFraction = 0.12;
+
+    /** Pearson correlation of 12 weights with a profile rotated onto `tonic`. */
+    double correlateTwelve (const PitchWeights& weights, const double (&profile)[12], int tonic) noexcept
+    {
+        double meanW = 0.0, meanP = 0.0;
+        for (int i = 0; i < 12; ++i)
+        {
+            meanW += weights[static_cast<size_t> (i)];
+            meanP += profile[i];
+        }
+        meanW /= 12.0;
+        meanP /= 12.0;
+
+        double sum = 0.0, spreadW = 0.0, spreadP = 0.0;
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto w = weights[static_cast<size_t> (i)] - meanW;
+            const auto p = profile[((i - tonic) % 12 + 12) % 12] - meanP;
+            sum += w * p;
+            spreadW += w * w;
+            spreadP += p * p;
+        }
+
+        return spreadW > 1.0e-18 && spreadP > 1.0e-18 ? sum / std::sqrt (spreadW * spreadP) : 0.0;
+    }
+
     double meanOf (const Chroma& chroma) noexcept
     {
         double sum = 0.0;
@@ -500,20 +547,113 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
     if (isCancelled())
         return {};
 
+    // With the bass in play the key is that of the whole stretch, chords and bass over
+    // time, not the profile's best rotation alone nor the loudest bass note.
     if ((material == MaterialMode::mixLoop || keyFromBass) && result.valid)
     {
-        if (! bass)
-            bass = estimateBass (samples, count, sampleRate);
-
-        if (bass->usable)
+        const auto bassLine = bassHistogramOf (samples, count, sampleRate);
+        if (bassLine.frames > 0)
         {
-            auto fusedMinor = bass->minor;
-            const auto fused = resolveTonicFromPitchCollection (weights, bass->root, bass->confidence, fusedMinor);
-            result = fuseBassWithProfile (chroma, result, fused.root, fused.confidence, fusedMinor);
+            // The key the chords suggest without the bass stays on offer (a pedal under them, say).
+            const auto chordsAlone = result;
+            result = keyOfStretch (weights, bassLine);
+            if (result.valid)
+            {
+                pushCandidate (result, chordsAlone.root, chordsAlone.minor, chordsAlone.confidence);
+                ensurePrimaryCandidate (result);
+            }
+            else
+            {
+                result = chordsAlone;
+            }
         }
     }
 
     return isCancelled() ? Result {} : result;
+}
+
+Detector::BassHistogram Detector::bassHistogramOf (const float* samples, int count, double sampleRate)
+{
+    BassHistogram bass;
+    const auto upperHz = limits.limited ? std::max (250.0f, limits.highHz) : 250.0f;
+    collectBassObservations (samples, count, sampleRate, upperHz);
+
+    // Each frame counts once, however loud: a loud passing note must not outvote the root.
+    for (const auto& o : observations)
+    {
+        const auto pc = static_cast<size_t> (o.pitchClass);
+        bass.whole[pc] += 1.0;
+        const auto t = static_cast<double> (o.time);
+        if (t <= kEndFraction || t >= 1.0 - kEndFraction)
+            bass.ends[pc] += 1.0;
+        ++bass.frames;
+    }
+
+    for (auto* histogram : { &bass.whole, &bass.ends })
+    {
+        double total = 0.0;
+        for (auto v : *histogram)
+            total += v;
+        if (total > 0.0)
+            for (auto& v : *histogram)
+                v /= total;
+    }
+    return bass;
+}
+
+Result Detector::keyOfStretch (const PitchWeights& weights, const BassHistogram& bass) noexcept
+{
+    double weightSum = 0.0;
+    for (auto w : weights)
+        weightSum += w;
+
+    PitchWeights combined {};
+    for (size_t i = 0; i < 12; ++i)
+        combined[i] = (weightSum > 1.0e-18 ? weights[i] / weightSum : 0.0) + kBassInChroma * bass.whole[i];
+
+    struct TonicScore
+    {
+        int tonic = 0;
+        bool minor = false;
+        double score = -1.0e300;
+    };
+    std::array<TonicScore, 12> scores {};
+    for (int t = 0; t < 12; ++t)
+    {
+        const auto tu = static_cast<size_t> (t);
+        const auto evidence = kBassShareEvidence * bass.whole[tu] + kBassEndsEvidence * bass.ends[tu];
+        const auto major = correlateTwelve (combined, kProbeToneMajor, t);
+        const auto minor = correlateTwelve (combined, kProbeToneMinor, t);
+        scores[tu] = { t, minor > major, std::max (major, minor) + evidence };
+    }
+
+    // Equal scores keep the tonic with more bass behind it; the pitch-class order never decides.
+    std::stable_sort (scores.begin(), scores.end(), [&bass] (const TonicScore& a, const TonicScore& b)
+    {
+        if (a.score != b.score)
+            return a.score > b.score;
+        return bass.whole[static_cast<size_t> (a.tonic)] + bass.ends[static_cast<size_t> (a.tonic)]
+               > bass.whole[static_cast<size_t> (b.tonic)] + bass.ends[static_cast<size_t> (b.tonic)];
+    });
+
+    // The best possible score: a perfect correlation and every bass frame on the tonic.
+    constexpr auto ceiling = 1.0 + kBassShareEvidence + kBassEndsEvidence;
+    const auto& best = scores[0];
+
+    Result result;
+    result.root = best.tonic;
+    result.minor = best.minor;
+    result.confidence = toFloat (std::clamp (best.score / ceiling, 0.0, 1.0));
+    result.margin = best.score > 1.0e-9 ? toFloat (std::clamp ((best.score - scores[1].score) / best.score, 0.0, 1.0)) : 0.0f;
+    result.valid = best.score > 0.05;
+    if (! result.valid)
+        return {};
+
+    for (size_t i = 0; i < 3; ++i)
+        pushCandidate (result, scores[i].tonic, scores[i].minor, toFloat (std::clamp (scores[i].score / ceiling, 0.06, 1.0)));
+
+    ensurePrimaryCandidate (result);
+    return result;
 }
 
 Detector::BassEstimate Detector::estimateBass (const float* samples, int count, double sampleRate)

@@ -98,6 +98,26 @@ namespace TonvekKeyDetect
         Result fuseBassWithProfile (const Chroma& chroma, const Result& profileResult, int fusedRoot,
                                     float fusedConfidence, bool fusedMinor) const noexcept;
 
+        /** How often each pitch class was the bass note over a stretch: in every frame and
+            in the frames at the stretch's two ends, where phrases begin and resolve. Both
+            sum to 1 when any frame had a bass note. */
+        struct BassHistogram
+        {
+            PitchWeights whole {};
+            PitchWeights ends {};
+            int frames = 0;
+        };
+
+        /** The bass histogram of `samples`, from the lowest strong partial of each frame. */
+        BassHistogram bassHistogramOf (const float* samples, int count, double sampleRate);
+
+        /** The key of the whole stretch: the chroma with the bass histogram added, against
+            the major and minor probe-tone profiles on every tonic, plus the bass evidence
+            for that tonic. The tonic is the root the progression keeps returning to, so
+            relative keys and the loudest bass note are told apart by the bass, never by
+            the order of the pitch classes. */
+        static Result keyOfStretch (const PitchWeights& weights, const BassHistogram& bass) noexcept;
+
         /** Uses `flag` to abandon an analysis early (an invalid result) when it becomes true. */
         void setCancelFlag (const std::atomic<bool>* flag) noexcept { cancelFlag = flag; }
 

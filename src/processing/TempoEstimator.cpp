@@ -146,13 +146,28 @@ std::optional<double> TempoEstimator::estimateBpm() noexcept
     mean /= count;
 
     // Autocorrelation of the mean-free onset strengths, each lag averaged over its overlap.
+    // Four running sums let the products overlap instead of waiting on one another (this
+    // loop is most of the estimator's cost).
+    for (int i = 0; i < count; ++i)
+        ordered[static_cast<size_t> (i)] -= mean;
     const auto lags = std::min (maxLag, count - 2);
     for (int lag = 0; lag <= lags; ++lag)
     {
-        double sum = 0.0;
-        for (int i = 0; i + lag < count; ++i)
-            sum += (ordered[static_cast<size_t> (i)] - mean) * (ordered[static_cast<size_t> (i + lag)] - mean);
-        correlation[static_cast<size_t> (lag)] = sum / (count - lag);
+        const auto* a = ordered.data();
+        const auto* b = ordered.data() + lag;
+        const auto n = count - lag;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            s0 += a[i] * b[i];
+            s1 += a[i + 1] * b[i + 1];
+            s2 += a[i + 2] * b[i + 2];
+            s3 += a[i + 3] * b[i + 3];
+        }
+        for (; i < n; ++i)
+            s0 += a[i] * b[i];
+        correlation[static_cast<size_t> (lag)] = ((s0 + s1) + (s2 + s3)) / n;
     }
     const auto energy = correlation[0];
     if (! (energy > 1.0e-12))
