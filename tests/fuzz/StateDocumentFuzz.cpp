@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     TonvekFuzz::requireSaneState (processor);
     require (processor.getLatencySamples() >= 0);
-    require (processor.getEngineSwitchState() == 0);
+    require (processor.getEngineSwitchState() == tonvek::EngineSwitch::State::idle);
 
     // What was loaded saves and loads back to the same document.
     processor.setStateInformation (loaded.getData(), static_cast<int> (loaded.getSize()));
