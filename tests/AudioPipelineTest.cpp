@@ -9,14 +9,14 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    int seconds (double s) { return static_cast<int> (s * sampleRate); }
+int seconds (double s) { return static_cast<int> (s * sampleRate); }
 
-    float maxStepIn (const std::vector<float>& x, int from, int to)
-    {
-        return TestSignals::maxStep (x.data() + from, to - from);
-    }
+float maxStepIn (const std::vector<float>& x, int from, int to)
+{
+    return TestSignals::maxStep (x.data() + from, to - from);
+}
 } // namespace
 
 // A mode switch or a bypass change must never click: while the transition
@@ -36,8 +36,7 @@ TEST_P (PipelineTransitions, EngineSwitchFadesWithoutClicksAndSilencesTheSwap)
 
     const auto input = TestSignals::sine (150.0, sampleRate, seconds (3.0));
     const auto toggleAt = seconds (1.0) + 7; // mid-block for most sizes
-    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
-    {
+    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&) {
         if (start <= toggleAt && toggleAt < start + block)
             harness.processor->setPitchRatioMode (true);
     })[0];

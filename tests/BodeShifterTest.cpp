@@ -21,47 +21,47 @@
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double twoPi = 6.283185307179586476925286766559;
 
-    using Channels = std::vector<std::vector<float>>;
+using Channels = std::vector<std::vector<float>>;
 
-    std::vector<float*> pointersTo (Channels& channels, int offset = 0)
+std::vector<float*> pointersTo (Channels& channels, int offset = 0)
+{
+    std::vector<float*> pointers;
+    for (auto& channel : channels)
+        pointers.push_back (channel.data() + offset);
+    return pointers;
+}
+
+/** Runs a mono signal through a freshly prepared engine whose smoothed
+    shift starts at the target, in blocks of 512. */
+std::vector<float> shiftMono (std::vector<float> signal, double sampleRate, float shiftHz)
+{
+    BodeFrequencyShifter shifter;
+    shifter.setTargetShift (shiftHz);
+    shifter.prepare (sampleRate, 1);
+
+    const auto total = static_cast<int> (signal.size());
+    for (int start = 0; start < total; start += 512)
     {
-        std::vector<float*> pointers;
-        for (auto& channel : channels)
-            pointers.push_back (channel.data() + offset);
-        return pointers;
+        float* channel[] = { signal.data() + start };
+        shifter.process (channel, 1, std::min (512, total - start));
     }
+    return signal;
+}
 
-    /** Runs a mono signal through a freshly prepared engine whose smoothed
-        shift starts at the target, in blocks of 512. */
-    std::vector<float> shiftMono (std::vector<float> signal, double sampleRate, float shiftHz)
-    {
-        BodeFrequencyShifter shifter;
-        shifter.setTargetShift (shiftHz);
-        shifter.prepare (sampleRate, 1);
+/** Level of a component relative to a sine of amplitude `reference`, in dB. */
+double relativeDb (const std::vector<float>& signal, int skip, double sampleRate, double frequency, double reference)
+{
+    return TestSignals::levelDb (signal.data() + skip, static_cast<int> (signal.size()) - skip, sampleRate, frequency)
+           - 20.0 * std::log10 (reference);
+}
 
-        const auto total = static_cast<int> (signal.size());
-        for (int start = 0; start < total; start += 512)
-        {
-            float* channel[] = { signal.data() + start };
-            shifter.process (channel, 1, std::min (512, total - start));
-        }
-        return signal;
-    }
-
-    /** Level of a component relative to a sine of amplitude `reference`, in dB. */
-    double relativeDb (const std::vector<float>& signal, int skip, double sampleRate, double frequency, double reference)
-    {
-        return TestSignals::levelDb (signal.data() + skip, static_cast<int> (signal.size()) - skip, sampleRate, frequency)
-             - 20.0 * std::log10 (reference);
-    }
-
-    double circularDistance (double a, double b)
-    {
-        const auto d = std::fmod (std::abs (a - b), twoPi);
-        return std::min (d, twoPi - d);
-    }
+double circularDistance (double a, double b)
+{
+    const auto d = std::fmod (std::abs (a - b), twoPi);
+    return std::min (d, twoPi - d);
+}
 } // namespace
 
 //==============================================================================
@@ -69,74 +69,74 @@ namespace
 
 namespace
 {
-    /** One block of a scenario: its channel count, length and target shift,
-        and whether both engines are reset before it. */
-    struct Block
-    {
-        int numChannels;
-        int numSamples;
-        float shiftHz;
-        bool resetBefore = false;
-    };
+/** One block of a scenario: its channel count, length and target shift,
+    and whether both engines are reset before it. */
+struct Block
+{
+    int numChannels;
+    int numSamples;
+    float shiftHz;
+    bool resetBefore = false;
+};
 
-    struct ReferenceScenario
-    {
-        const char* name;
-        double sampleRate;
-        const char* signal; ///< "noise", "sines" or "chirp"
-        std::vector<Block> blocks;
-    };
+struct ReferenceScenario
+{
+    const char* name;
+    double sampleRate;
+    const char* signal; ///< "noise", "sines" or "chirp"
+    std::vector<Block> blocks;
+};
 
-    /** Input for channel c: noise with its own seed, a sine of its own
-        frequency, or a slow chirp through the audio band. */
-    std::vector<float> scenarioInput (const ReferenceScenario& scenario, int channel, int numSamples)
-    {
-        const std::string kind = scenario.signal;
-        if (kind == "noise")
-            return TestSignals::whiteNoise (numSamples, 1000u + static_cast<std::uint32_t> (channel), 0.5f);
-        if (kind == "sines")
-            return TestSignals::sine (330.0 * (channel + 1) + 17.0, scenario.sampleRate, numSamples, 0.5f);
+/** Input for channel c: noise with its own seed, a sine of its own
+    frequency, or a slow chirp through the audio band. */
+std::vector<float> scenarioInput (const ReferenceScenario& scenario, int channel, int numSamples)
+{
+    const std::string kind = scenario.signal;
+    if (kind == "noise")
+        return TestSignals::whiteNoise (numSamples, 1000u + static_cast<std::uint32_t> (channel), 0.5f);
+    if (kind == "sines")
+        return TestSignals::sine (330.0 * (channel + 1) + 17.0, scenario.sampleRate, numSamples, 0.5f);
 
-        std::vector<float> chirp (static_cast<size_t> (numSamples));
-        double phase = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto f = 40.0 * std::pow (300.0, static_cast<double> (i) / numSamples);
-            chirp[static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (phase + channel));
-            phase += twoPi * f / scenario.sampleRate;
-        }
-        return chirp;
+    std::vector<float> chirp (static_cast<size_t> (numSamples));
+    double phase = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto f = 40.0 * std::pow (300.0, static_cast<double> (i) / numSamples);
+        chirp[static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (phase + channel));
+        phase += twoPi * f / scenario.sampleRate;
     }
+    return chirp;
+}
 
-    std::vector<Block> cycle (std::initializer_list<int> lengths, int count, int numChannels, float shiftHz)
-    {
-        std::vector<Block> blocks;
-        while (static_cast<int> (blocks.size()) < count)
-            for (auto length : lengths)
-                blocks.push_back ({ numChannels, length, shiftHz });
-        return blocks;
-    }
+std::vector<Block> cycle (std::initializer_list<int> lengths, int count, int numChannels, float shiftHz)
+{
+    std::vector<Block> blocks;
+    while (static_cast<int> (blocks.size()) < count)
+        for (auto length : lengths)
+            blocks.push_back ({ numChannels, length, shiftHz });
+    return blocks;
+}
 
-    std::vector<Block> shiftSweep()
-    {
-        // Up, then down through 0 Hz to -1500 Hz (the high-pass follows),
-        // then a jump back up, in uneven blocks.
-        std::vector<Block> blocks;
-        const float shifts[] = { 800.0f, 300.0f, 0.0f, -3.0f, -40.0f, -200.0f, -700.0f, -1500.0f, -1500.0f, 2000.0f, -60.0f };
-        const int lengths[] = { 256, 37, 700, 64, 1 };
-        for (int i = 0; i < 66; ++i)
-            blocks.push_back ({ 2, lengths[i % 5], shifts[(i / 6) % 11] });
-        return blocks;
-    }
+std::vector<Block> shiftSweep()
+{
+    // Up, then down through 0 Hz to -1500 Hz (the high-pass follows),
+    // then a jump back up, in uneven blocks.
+    std::vector<Block> blocks;
+    const float shifts[] = { 800.0f, 300.0f, 0.0f, -3.0f, -40.0f, -200.0f, -700.0f, -1500.0f, -1500.0f, 2000.0f, -60.0f };
+    const int lengths[] = { 256, 37, 700, 64, 1 };
+    for (int i = 0; i < 66; ++i)
+        blocks.push_back ({ 2, lengths[i % 5], shifts[(i / 6) % 11] });
+    return blocks;
+}
 
-    std::vector<Block> channelChanges()
-    {
-        std::vector<Block> blocks;
-        const int counts[] = { 2, 2, 1, 1, 2, 1, 2, 2 };
-        for (int i = 0; i < 40; ++i)
-            blocks.push_back ({ counts[i % 8], 300 + 17 * (i % 5), i < 20 ? -600.0f : 450.0f, i == 25 });
-        return blocks;
-    }
+std::vector<Block> channelChanges()
+{
+    std::vector<Block> blocks;
+    const int counts[] = { 2, 2, 1, 1, 2, 1, 2, 2 };
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back ({ counts[i % 8], 300 + 17 * (i % 5), i < 20 ? -600.0f : 450.0f, i == 25 });
+    return blocks;
+}
 } // namespace
 
 TEST (BodeShifter, MatchesScalarReference)
@@ -505,10 +505,9 @@ TEST (BodeShifter, LatencyIsSampleRateOver1260RoundedHalfToEven)
     };
 
     const Case cases[] = {
-        { 44100.0, 35 }, { 48000.0, 38 }, { 96000.0, 76 }, { 8000.0, 6 },
-        { 43470.0, 34 }, // 34.5: the tie goes to the even neighbour
-        { 44730.0, 36 }, // 35.5
-        { 600.0, 1 },    // never below one sample
+        { 44100.0, 35 }, { 48000.0, 38 }, { 96000.0, 76 }, { 8000.0, 6 }, { 43470.0, 34 }, // 34.5: the tie goes to the even neighbour
+        { 44730.0, 36 },                                                                   // 35.5
+        { 600.0, 1 },                                                                      // never below one sample
     };
 
     for (const auto& c : cases)
@@ -618,8 +617,7 @@ TEST (BodeShifter, SteadyStateProcessBlockAllocatesNothingAndTakesNoLock)
     juce::MidiBuffer midi;
     const auto noise = TestSignals::whiteNoise (512, 11u, 0.5f);
 
-    auto runBlock = [&]
-    {
+    auto runBlock = [&] {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, noise.data(), 512);
         processor.processBlock (buffer, midi);

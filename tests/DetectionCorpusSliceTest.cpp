@@ -19,60 +19,64 @@ using TonvekKeyDetect::MaterialMode;
 
 namespace
 {
-    /** Rows of a labels.csv, one map per row. */
-    std::vector<std::map<juce::String, juce::String>> readLabels (const juce::File& file)
-    {
-        juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
-        lines.removeEmptyStrings();
-        std::vector<std::map<juce::String, juce::String>> rows;
-        if (lines.isEmpty())
-            return rows;
-        const auto header = juce::StringArray::fromTokens (lines[0], ",", "");
-        for (int i = 1; i < lines.size(); ++i)
-        {
-            const auto cells = juce::StringArray::fromTokens (lines[i], ",", "");
-            std::map<juce::String, juce::String> row;
-            for (int c = 0; c < header.size(); ++c)
-                row[header[c]] = cells[c];
-            rows.push_back (row);
-        }
+/** Rows of a labels.csv, one map per row. */
+std::vector<std::map<juce::String, juce::String>> readLabels (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    lines.removeEmptyStrings();
+    std::vector<std::map<juce::String, juce::String>> rows;
+    if (lines.isEmpty())
         return rows;
-    }
-
-    std::vector<float> monoOf (const AudioFileData& audio)
+    const auto header = juce::StringArray::fromTokens (lines[0], ",", "");
+    for (int i = 1; i < lines.size(); ++i)
     {
-        std::vector<float> mono (audio.channels.empty() ? 0 : audio.channels[0].size());
-        for (const auto& channel : audio.channels)
-            for (size_t i = 0; i < mono.size(); ++i)
-                mono[i] += channel[i] / static_cast<float> (audio.channels.size());
-        return mono;
+        const auto cells = juce::StringArray::fromTokens (lines[i], ",", "");
+        std::map<juce::String, juce::String> row;
+        for (int c = 0; c < header.size(); ++c)
+            row[header[c]] = cells[c];
+        rows.push_back (row);
     }
+    return rows;
+}
 
-    struct Tally
-    {
-        int correct = 0, total = 0;
-        void add (bool ok) { correct += ok ? 1 : 0; ++total; }
-        double percent() const { return total > 0 ? 100.0 * correct / total : 0.0; }
-    };
+std::vector<float> monoOf (const AudioFileData& audio)
+{
+    std::vector<float> mono (audio.channels.empty() ? 0 : audio.channels[0].size());
+    for (const auto& channel : audio.channels)
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] += channel[i] / static_cast<float> (audio.channels.size());
+    return mono;
+}
 
-    /** Renders one set of the slice into its own folder (test cases may run in parallel). */
-    juce::File sliceFolder (const juce::String& set)
+struct Tally
+{
+    int correct = 0, total = 0;
+    void add (bool ok)
     {
-        const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("detection-corpus-slice-" + set);
-        dir.deleteRecursively();
-        const auto command = juce::String ("python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
-                             + "\" --slice --rates 44100 --sets " + set + " > /dev/null 2>&1";
-        EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
-        return dir;
+        correct += ok ? 1 : 0;
+        ++total;
     }
+    double percent() const { return total > 0 ? 100.0 * correct / total : 0.0; }
+};
 
-    void writeTable (const juce::String& name, const juce::String& text)
-    {
-        const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR);
-        dir.createDirectory();
-        dir.getChildFile (name).replaceWithText (text);
-    }
+/** Renders one set of the slice into its own folder (test cases may run in parallel). */
+juce::File sliceFolder (const juce::String& set)
+{
+    const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("detection-corpus-slice-" + set);
+    dir.deleteRecursively();
+    const auto command = juce::String ("python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
+                         + "\" --slice --rates 44100 --sets " + set + " > /dev/null 2>&1";
+    EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
+    return dir;
+}
+
+void writeTable (const juce::String& name, const juce::String& text)
+{
+    const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR);
+    dir.createDirectory();
+    dir.getChildFile (name).replaceWithText (text);
+}
 } // namespace
 
 TEST (DetectionCorpusSlice, SingleNotesNamedInEveryBand)

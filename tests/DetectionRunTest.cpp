@@ -2,12 +2,12 @@
 // requests, Auto stability, publishing and the adoption of a result.
 
 #include "detection/DetectionLength.h"
+#include "processing/TypedInput.h"
 #include "support/DetectionFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 #include "support/RealtimeGuards.h"
 #include "support/TestSignals.h"
-#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,68 +17,68 @@ using namespace TonvekKeyDetect;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    /** Polls until `done` holds; false after ten seconds. */
-    template <typename Predicate>
-    bool waitUntil (Predicate done)
+/** Polls until `done` holds; false after ten seconds. */
+template <typename Predicate>
+bool waitUntil (Predicate done)
+{
+    return DetectionFixtures::waitUntil (done, 10);
+}
+
+/** A clock that moves 50 ms each time it is read, so a run's listening time
+    is counted in loop passes rather than waited for. */
+struct SteppingClock
+{
+    std::shared_ptr<std::atomic<long>> reads = std::make_shared<std::atomic<long>> (0);
+
+    RunClock make() const
     {
-        return DetectionFixtures::waitUntil (done, 10);
+        RunClock clock;
+        clock.nowMs = [r = reads] { return 50.0 * static_cast<double> (r->fetch_add (1)); };
+        clock.checkIntervalMs = 1;
+        return clock;
     }
 
-    /** A clock that moves 50 ms each time it is read, so a run's listening time
-        is counted in loop passes rather than waited for. */
-    struct SteppingClock
+    /** The listening time the worker saw last: all reads since startReads but the run's start and its final one. */
+    double secondsSince (long startReads) const { return 0.05 * static_cast<double> (reads->load() - startReads - 2); }
+};
+
+/** A clock the test sets by hand. */
+struct ManualClock
+{
+    std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>> (0.0);
+
+    RunClock make() const
     {
-        std::shared_ptr<std::atomic<long>> reads = std::make_shared<std::atomic<long>> (0);
-
-        RunClock make() const
-        {
-            RunClock clock;
-            clock.nowMs = [r = reads] { return 50.0 * static_cast<double> (r->fetch_add (1)); };
-            clock.checkIntervalMs = 1;
-            return clock;
-        }
-
-        /** The listening time the worker saw last: all reads since startReads but the run's start and its final one. */
-        double secondsSince (long startReads) const { return 0.05 * static_cast<double> (reads->load() - startReads - 2); }
-    };
-
-    /** A clock the test sets by hand. */
-    struct ManualClock
-    {
-        std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>> (0.0);
-
-        RunClock make() const
-        {
-            RunClock clock;
-            clock.nowMs = [n = now] { return n->load(); };
-            clock.checkIntervalMs = 1;
-            return clock;
-        }
-    };
-
-    struct HostTempo : juce::AudioPlayHead
-    {
-        double bpm = 90.0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            return info;
-        }
-    };
-
-    void feed (ProcessorHarness& harness, const std::vector<float>& mono)
-    {
-        harness.run (harness.replicate (mono));
+        RunClock clock;
+        clock.nowMs = [n = now] { return n->load(); };
+        clock.checkIntervalMs = 1;
+        return clock;
     }
+};
 
-    bool waitForResult (TonvekAudioProcessor& p)
+struct HostTempo : juce::AudioPlayHead
+{
+    double bpm = 90.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        return waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); });
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
     }
+};
+
+void feed (ProcessorHarness& harness, const std::vector<float>& mono)
+{
+    harness.run (harness.replicate (mono));
+}
+
+bool waitForResult (TonvekAudioProcessor& p)
+{
+    return waitUntil ([&] { return p.getDetectionState().resultReady.load() && ! p.isKeyDetectThreadRunning(); });
+}
 } // namespace
 
 //==============================================================================
@@ -92,19 +92,19 @@ TEST (DetectionRunLength, ClickLengths)
     };
 
     const Case cases[] = {
-        { { 0, 2, 4, 0, 0, 2 }, 120.0, 4.0 },        // 2 bars at 120 BPM
+        { { 0, 2, 4, 0, 0, 2 }, 120.0, 4.0 }, // 2 bars at 120 BPM
         { { 0, 16, 4, 0, 0, 2 }, 60.0, 64.0 },
-        { { 0, 3, 4, 0, 0, 2 }, 120.0, 4.0 },        // 3 bars is not a choice: 2 bars
-        { { 1, 2, 3, 0, 0, 2 }, 90.0, 2.0 },         // 3 beats at 90 BPM
-        { { 1, 2, 9, 0, 0, 2 }, 120.0, 2.0 },        // beats limited to 4
-        { { 1, 2, 1, 0, 0, 2 }, 300.0, 0.2 },        // 0.2 s is the shortest run
-        { { 2, 2, 4, 0, 1, 5 }, 120.0, 65.0 },       // custom 1 min 5 s
-        { { 2, 2, 4, 10, 59, 59 }, 120.0, 120.0 },   // at most 120 s
-        { { 3, 2, 4, 0, 0, 2 }, 120.0, 30.0 },       // Auto: sixteen bars, limited to 30 s
+        { { 0, 3, 4, 0, 0, 2 }, 120.0, 4.0 },      // 3 bars is not a choice: 2 bars
+        { { 1, 2, 3, 0, 0, 2 }, 90.0, 2.0 },       // 3 beats at 90 BPM
+        { { 1, 2, 9, 0, 0, 2 }, 120.0, 2.0 },      // beats limited to 4
+        { { 1, 2, 1, 0, 0, 2 }, 300.0, 0.2 },      // 0.2 s is the shortest run
+        { { 2, 2, 4, 0, 1, 5 }, 120.0, 65.0 },     // custom 1 min 5 s
+        { { 2, 2, 4, 10, 59, 59 }, 120.0, 120.0 }, // at most 120 s
+        { { 3, 2, 4, 0, 0, 2 }, 120.0, 30.0 },     // Auto: sixteen bars, limited to 30 s
         { { 3, 2, 4, 0, 0, 2 }, 150.0, 25.6 },
         { { 3, 2, 4, 0, 0, 2 }, 300.0, 12.8 },
-        { { 3, 2, 4, 0, 0, 2 }, 5.0, 30.0 },         // tempo below 20 counts as 20
-        { { 7, 2, 4, 0, 0, 2 }, 120.0, 2.5 },        // unknown kind
+        { { 3, 2, 4, 0, 0, 2 }, 5.0, 30.0 },  // tempo below 20 counts as 20
+        { { 7, 2, 4, 0, 0, 2 }, 120.0, 2.5 }, // unknown kind
     };
 
     for (const auto& c : cases)
@@ -123,8 +123,12 @@ TEST (DetectionRunLength, HoldsAndAutoMinimum)
         double length;
     };
     const HoldCase holds[] = {
-        { 3.4, 0, 0, 3, 3.4 }, { 2.5, 0, 0, 2, 2.5 }, { 3.5, 0, 0, 4, 3.5 },
-        { 0.1, 0, 0, 1, 0.2 }, { 90.6, 0, 1, 31, 90.6 }, { 3725.6, 0, 2, 0, 120.0 },
+        { 3.4, 0, 0, 3, 3.4 },
+        { 2.5, 0, 0, 2, 2.5 },
+        { 3.5, 0, 0, 4, 3.5 },
+        { 0.1, 0, 0, 1, 0.2 },
+        { 90.6, 0, 1, 31, 90.6 },
+        { 3725.6, 0, 2, 0, 120.0 },
     };
     for (const auto& c : holds)
     {
@@ -161,8 +165,8 @@ TEST (DetectionRun, ClickListensForTheConfiguredLength)
         double expected;
     };
     const Case cases[] = {
-        { false, 120.0, 0.0, 4.0 },   // hosted without a tempo: 120 BPM
-        { true, 150.0, 0.0, 3.2 },    // standalone: the estimated tempo
+        { false, 120.0, 0.0, 4.0 }, // hosted without a tempo: 120 BPM
+        { true, 150.0, 0.0, 3.2 },  // standalone: the estimated tempo
         { false, 120.0, 90.0, 16.0 / 3.0 },
         { true, 150.0, 90.0, 16.0 / 3.0 }, // a host tempo wins
     };

@@ -15,50 +15,51 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    using DetectionFixtures::waitUntil;
+using DetectionFixtures::waitUntil;
 
-    /** Calls processBlock with a steady tone until stopped, as an audio device would. */
-    class AudioThread
+/** Calls processBlock with a steady tone until stopped, as an audio device would. */
+class AudioThread
+{
+public:
+    explicit AudioThread (TonvekAudioProcessor& p)
+        : processor (p)
+        , tone (TestSignals::harmonicTone (110.0, sampleRate, 512 * 64, { 1.0f, 0.5f, 0.3f }))
+        , worker ([this] { run(); })
     {
-    public:
-        explicit AudioThread (TonvekAudioProcessor& p)
-            : processor (p), tone (TestSignals::harmonicTone (110.0, sampleRate, 512 * 64, { 1.0f, 0.5f, 0.3f })),
-              worker ([this] { run(); })
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        worker.join();
+    }
+
+    long blocks() const { return processed.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (1, 512);
+        juce::MidiBuffer midi;
+        size_t offset = 0;
+        while (! stop.load())
         {
+            buffer.copyFrom (0, 0, tone.data() + offset, 512);
+            offset = (offset + 512) % tone.size();
+            processor.processBlock (buffer, midi);
+            processed.fetch_add (1);
+            std::this_thread::yield();
         }
+    }
 
-        ~AudioThread()
-        {
-            stop.store (true);
-            worker.join();
-        }
-
-        long blocks() const { return processed.load(); }
-
-    private:
-        void run()
-        {
-            juce::AudioBuffer<float> buffer (1, 512);
-            juce::MidiBuffer midi;
-            size_t offset = 0;
-            while (! stop.load())
-            {
-                buffer.copyFrom (0, 0, tone.data() + offset, 512);
-                offset = (offset + 512) % tone.size();
-                processor.processBlock (buffer, midi);
-                processed.fetch_add (1);
-                std::this_thread::yield();
-            }
-        }
-
-        TonvekAudioProcessor& processor;
-        std::vector<float> tone;
-        std::atomic<bool> stop { false };
-        std::atomic<long> processed { 0 };
-        std::thread worker;
-    };
+    TonvekAudioProcessor& processor;
+    std::vector<float> tone;
+    std::atomic<bool> stop { false };
+    std::atomic<long> processed { 0 };
+    std::thread worker;
+};
 } // namespace
 
 TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
@@ -79,8 +80,7 @@ TEST (DetectionThreads, RingGrowsWhileRunsListenAndAnalyse)
     // A second reader, like the editor's hold preview, copying from the ring all along.
     std::atomic<bool> stopReader { false };
     std::atomic<long> reads { 0 };
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         std::vector<float> window (4096);
         while (! stopReader.load())
         {
@@ -139,8 +139,7 @@ TEST (DetectionThreads, GrowthNeverTearsWhatTheWriterWrote)
     std::atomic<bool> stop { false };
     std::atomic<long> badWindows { 0 }, windows { 0 };
 
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         std::vector<float> block (512);
         float next = 1.0f;
         while (! stop.load())
@@ -154,8 +153,7 @@ TEST (DetectionThreads, GrowthNeverTearsWhatTheWriterWrote)
         }
     });
 
-    std::thread readerThread ([&]
-    {
+    std::thread readerThread ([&] {
         std::vector<float> window (2048);
         while (! stop.load())
         {

@@ -6,11 +6,11 @@
 // that still renders clean audio.
 
 #include "motionrec/TimelineFile.h"
+#include "processing/TypedInput.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorInvariants.h"
 #include "support/TestSignals.h"
 #include "targeting/NoteUtils.h"
-#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +18,37 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    std::vector<juce::File> seedsOf (const char* kind)
-    {
-        auto files = juce::File (TONVEK_FUZZ_CORPUS_DIR).getChildFile (kind).findChildFiles (juce::File::findFiles, false);
-        std::sort (files.begin(), files.end());
-        return { files.begin(), files.end() };
-    }
+std::vector<juce::File> seedsOf (const char* kind)
+{
+    auto files = juce::File (TONVEK_FUZZ_CORPUS_DIR).getChildFile (kind).findChildFiles (juce::File::findFiles, false);
+    std::sort (files.begin(), files.end());
+    return { files.begin(), files.end() };
+}
 
-    bool named (const juce::File& file, const char* prefix)
-    {
-        return file.getFileName().startsWith (prefix);
-    }
+bool named (const juce::File& file, const char* prefix)
+{
+    return file.getFileName().startsWith (prefix);
+}
 
-    juce::MemoryBlock stateOf (TonvekAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock stateOf (TonvekAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
 
-    /** Half a second of a 0.5 sine through the processor: every sample finite
-        and within 4 (the engines may add a few dB, never more). */
-    std::string renderViolation (ProcessorHarness& harness)
-    {
-        const auto out = harness.run (harness.replicate (TestSignals::sine (330.0, sampleRate, 22050)), 512);
-        juce::AudioBuffer<float> buffer (harness.numChannels, 22050);
-        for (int ch = 0; ch < harness.numChannels; ++ch)
-            buffer.copyFrom (ch, 0, out[static_cast<size_t> (ch)].data(), 22050);
-        return ProcessorInvariants::findAudioViolation (buffer, 22050, 4.0f);
-    }
+/** Half a second of a 0.5 sine through the processor: every sample finite
+    and within 4 (the engines may add a few dB, never more). */
+std::string renderViolation (ProcessorHarness& harness)
+{
+    const auto out = harness.run (harness.replicate (TestSignals::sine (330.0, sampleRate, 22050)), 512);
+    juce::AudioBuffer<float> buffer (harness.numChannels, 22050);
+    for (int ch = 0; ch < harness.numChannels; ++ch)
+        buffer.copyFrom (ch, 0, out[static_cast<size_t> (ch)].data(), 22050);
+    return ProcessorInvariants::findAudioViolation (buffer, 22050, 4.0f);
+}
 } // namespace
 
 TEST (HostileInput, StateBlobsLoadWithinLimitsOrChangeNothing)

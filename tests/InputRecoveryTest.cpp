@@ -14,100 +14,100 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int block = 512;
+constexpr double sampleRate = 44100.0;
+constexpr int block = 512;
 
-    int at (double seconds) { return static_cast<int> (seconds * sampleRate); }
+int at (double seconds) { return static_cast<int> (seconds * sampleRate); }
 
-    // The timeline every case runs: a 440 Hz tone with two stretches of bad
-    // samples, the second one while the processor is fully bypassed.
-    constexpr double firstFaultStart = 1.0, firstFaultEnd = 1.1;
-    constexpr double bypassOn = 3.1, bypassOff = 5.0;
-    constexpr double secondFaultStart = 3.6, secondFaultEnd = 3.7;
-    constexpr double totalSeconds = 6.5;
+// The timeline every case runs: a 440 Hz tone with two stretches of bad
+// samples, the second one while the processor is fully bypassed.
+constexpr double firstFaultStart = 1.0, firstFaultEnd = 1.1;
+constexpr double bypassOn = 3.1, bypassOff = 5.0;
+constexpr double secondFaultStart = 3.6, secondFaultEnd = 3.7;
+constexpr double totalSeconds = 6.5;
 
-    struct RecoveryCase
-    {
-        const char* name;
-        bool pitchMode;
-        int channels;
-        float bad;   ///< the bad value; its sign alternates from sample to sample
-    };
+struct RecoveryCase
+{
+    const char* name;
+    bool pitchMode;
+    int channels;
+    float bad; ///< the bad value; its sign alternates from sample to sample
+};
 
-    std::ostream& operator<< (std::ostream& out, const RecoveryCase& c) { return out << c.name; }
+std::ostream& operator<< (std::ostream& out, const RecoveryCase& c) { return out << c.name; }
 
-    /** The tone, with bad samples in both fault stretches when `withFaults`:
-        every sample in the first half of a stretch, every third one in the
-        second half (good samples in between must come through). */
-    std::vector<float> makeInput (float bad, bool withFaults)
-    {
-        auto x = TestSignals::sine (440.0, sampleRate, at (totalSeconds), 0.5f);
-        if (! withFaults)
-            return x;
-
-        for (const auto& [start, end] : { std::pair { firstFaultStart, firstFaultEnd }, std::pair { secondFaultStart, secondFaultEnd } })
-        {
-            const auto middle = (at (start) + at (end)) / 2;
-            for (int i = at (start); i < at (end); ++i)
-                if (i < middle || i % 3 == 0)
-                    x[static_cast<size_t> (i)] = (i % 2 == 0) ? bad : -bad;
-        }
+/** The tone, with bad samples in both fault stretches when `withFaults`:
+    every sample in the first half of a stretch, every third one in the
+    second half (good samples in between must come through). */
+std::vector<float> makeInput (float bad, bool withFaults)
+{
+    auto x = TestSignals::sine (440.0, sampleRate, at (totalSeconds), 0.5f);
+    if (! withFaults)
         return x;
-    }
 
-    struct Run
+    for (const auto& [start, end] : { std::pair { firstFaultStart, firstFaultEnd }, std::pair { secondFaultStart, secondFaultEnd } })
     {
-        ProcessorHarness::Channels out;
-        std::vector<float> capture;   ///< the whole detection capture ring at the end
-        double standaloneBpm = 0.0;
-        double displayBpm = 0.0;
-    };
-
-    Run runTimeline (const RecoveryCase& c, bool withFaults)
-    {
-        ProcessorHarness harness (c.channels, sampleRate, block, true);
-        auto& processor = *harness.processor;
-        processor.setShiftHz (300.0f);
-        processor.setPitchRatioMode (c.pitchMode);
-        harness.prepare();
-
-        Run run;
-        run.out = harness.run (harness.replicate (makeInput (c.bad, withFaults)), block, {},
-                               [] (int start) { return start >= at (bypassOn) && start < at (bypassOff); });
-
-        const auto& ring = processor.getCaptureRing();
-        run.capture.resize (static_cast<size_t> (ring.size()));
-        ring.copyRecent (run.capture.data(), ring.size());
-        run.standaloneBpm = processor.getStandaloneBpm();
-        run.displayBpm = processor.getDisplayBpm();
-        return run;
+        const auto middle = (at (start) + at (end)) / 2;
+        for (int i = at (start); i < at (end); ++i)
+            if (i < middle || i % 3 == 0)
+                x[static_cast<size_t> (i)] = (i % 2 == 0) ? bad : -bad;
     }
+    return x;
+}
 
-    /** The clean run of a layout and engine, made once. */
-    const Run& referenceFor (const RecoveryCase& c)
-    {
-        static std::map<std::pair<bool, int>, Run> cache;
-        const auto key = std::pair { c.pitchMode, c.channels };
-        if (cache.count (key) == 0)
-            cache.emplace (key, runTimeline (c, false));
-        return cache.at (key);
-    }
+struct Run
+{
+    ProcessorHarness::Channels out;
+    std::vector<float> capture; ///< the whole detection capture ring at the end
+    double standaloneBpm = 0.0;
+    double displayBpm = 0.0;
+};
 
-    int firstNonFinite (const std::vector<float>& x)
-    {
-        for (size_t i = 0; i < x.size(); ++i)
-            if (! std::isfinite (x[i]))
-                return static_cast<int> (i);
-        return -1;
-    }
+Run runTimeline (const RecoveryCase& c, bool withFaults)
+{
+    ProcessorHarness harness (c.channels, sampleRate, block, true);
+    auto& processor = *harness.processor;
+    processor.setShiftHz (300.0f);
+    processor.setPitchRatioMode (c.pitchMode);
+    harness.prepare();
 
-    float peakIn (const std::vector<float>& x, int from, int to)
-    {
-        float peak = 0.0f;
-        for (int i = from; i < to; ++i)
-            peak = std::max (peak, std::abs (x[static_cast<size_t> (i)]));
-        return peak;
-    }
+    Run run;
+    run.out = harness.run (harness.replicate (makeInput (c.bad, withFaults)), block, {},
+                           [] (int start) { return start >= at (bypassOn) && start < at (bypassOff); });
+
+    const auto& ring = processor.getCaptureRing();
+    run.capture.resize (static_cast<size_t> (ring.size()));
+    ring.copyRecent (run.capture.data(), ring.size());
+    run.standaloneBpm = processor.getStandaloneBpm();
+    run.displayBpm = processor.getDisplayBpm();
+    return run;
+}
+
+/** The clean run of a layout and engine, made once. */
+const Run& referenceFor (const RecoveryCase& c)
+{
+    static std::map<std::pair<bool, int>, Run> cache;
+    const auto key = std::pair { c.pitchMode, c.channels };
+    if (cache.count (key) == 0)
+        cache.emplace (key, runTimeline (c, false));
+    return cache.at (key);
+}
+
+int firstNonFinite (const std::vector<float>& x)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (! std::isfinite (x[i]))
+            return static_cast<int> (i);
+    return -1;
+}
+
+float peakIn (const std::vector<float>& x, int from, int to)
+{
+    float peak = 0.0f;
+    for (int i = from; i < to; ++i)
+        peak = std::max (peak, std::abs (x[static_cast<size_t> (i)]));
+    return peak;
+}
 } // namespace
 
 class InputRecovery : public ::testing::TestWithParam<RecoveryCase>
@@ -163,8 +163,8 @@ TEST_P (InputRecovery, OutputStaysFiniteAndSoundsRightAgainWithinASecond)
 
 namespace
 {
-    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
+constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr auto infinity = std::numeric_limits<float>::infinity();
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Faults, InputRecovery,

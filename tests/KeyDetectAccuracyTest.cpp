@@ -15,24 +15,24 @@ using TonvekKeyDetect::MaterialMode;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    struct Score
-    {
-        int correct = 0;
-        int total = 0;
+struct Score
+{
+    int correct = 0;
+    int total = 0;
 
-        double percent() const { return total > 0 ? 100.0 * correct / total : 0.0; }
-    };
+    double percent() const { return total > 0 ? 100.0 * correct / total : 0.0; }
+};
 
-    double median (std::vector<double> values)
-    {
-        if (values.empty())
-            return 0.0;
-        std::sort (values.begin(), values.end());
-        const auto mid = values.size() / 2;
-        return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
-    }
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
 } // namespace
 
 TEST (KeyDetectAccuracy, ChordProgressionsInAll24Keys)

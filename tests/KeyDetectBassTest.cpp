@@ -9,43 +9,43 @@ using namespace TonvekKeyDetect;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    /** A bass line of one note per second: the given MIDI notes as harmonic tones. */
-    std::vector<float> bassLine (std::initializer_list<int> notes)
+/** A bass line of one note per second: the given MIDI notes as harmonic tones. */
+std::vector<float> bassLine (std::initializer_list<int> notes)
+{
+    std::vector<float> out;
+    for (auto note : notes)
     {
-        std::vector<float> out;
-        for (auto note : notes)
-        {
-            const auto segment = DetectionFixtures::chord ({ note }, sampleRate, static_cast<int> (sampleRate), 0.3f);
-            out.insert (out.end(), segment.begin(), segment.end());
-        }
-        return out;
+        const auto segment = DetectionFixtures::chord ({ note }, sampleRate, static_cast<int> (sampleRate), 0.3f);
+        out.insert (out.end(), segment.begin(), segment.end());
     }
+    return out;
+}
 
-    PitchWeights weightsOf (std::initializer_list<int> pitchClasses, double weight = 1.0)
-    {
-        PitchWeights w {};
-        for (auto pc : pitchClasses)
-            w[static_cast<size_t> (pc)] = weight;
-        return w;
-    }
+PitchWeights weightsOf (std::initializer_list<int> pitchClasses, double weight = 1.0)
+{
+    PitchWeights w {};
+    for (auto pc : pitchClasses)
+        w[static_cast<size_t> (pc)] = weight;
+    return w;
+}
 
-    struct BassEstimate
-    {
-        bool usable = false;
-        int root = -1;
-        float confidence = 0.0f;
-        bool minor = false;
-    };
+struct BassEstimate
+{
+    bool usable = false;
+    int root = -1;
+    float confidence = 0.0f;
+    bool minor = false;
+};
 
-    BassEstimate estimateBass (Detector& detector, const std::vector<float>& audio)
-    {
-        BassEstimate e;
-        e.root = 0;
-        e.usable = detector.estimateBassRoot (audio.data(), static_cast<int> (audio.size()), sampleRate, e.root, e.confidence, &e.minor);
-        return e;
-    }
+BassEstimate estimateBass (Detector& detector, const std::vector<float>& audio)
+{
+    BassEstimate e;
+    e.root = 0;
+    e.usable = detector.estimateBassRoot (audio.data(), static_cast<int> (audio.size()), sampleRate, e.root, e.confidence, &e.minor);
+    return e;
+}
 } // namespace
 
 TEST (KeyDetectBass, NoEnergyBelowTheBassRangeGivesNoRoot)

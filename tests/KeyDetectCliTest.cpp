@@ -8,12 +8,12 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    juce::var parse (const std::string& text)
-    {
-        return juce::JSON::parse (juce::String (text));
-    }
+juce::var parse (const std::string& text)
+{
+    return juce::JSON::parse (juce::String (text));
+}
 } // namespace
 
 TEST (KeyDetectCli, PrintsTheEstimateAsJson)
@@ -58,8 +58,7 @@ TEST (KeyDetectCli, OptionsReachTheDetector)
     audio.insert (audio.end(), tail.begin(), tail.end());
     cli.writeWav ("mix.wav", { audio }, sampleRate);
 
-    const auto root = [&] (const std::vector<std::string>& args)
-    {
+    const auto root = [&] (const std::vector<std::string>& args) {
         const auto result = cli.run (args);
         EXPECT_EQ (result.exitCode, 0) << result.err;
         return static_cast<int> (parse (result.out)["pitchClass"]);

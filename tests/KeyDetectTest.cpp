@@ -9,15 +9,15 @@ using namespace TonvekKeyDetect;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    std::vector<int> roots (const Result& r)
-    {
-        std::vector<int> out;
-        for (int i = 0; i < r.candidateCount; ++i)
-            out.push_back (r.candidates[static_cast<size_t> (i)].root);
-        return out;
-    }
+std::vector<int> roots (const Result& r)
+{
+    std::vector<int> out;
+    for (int i = 0; i < r.candidateCount; ++i)
+        out.push_back (r.candidates[static_cast<size_t> (i)].root);
+    return out;
+}
 } // namespace
 
 TEST (KeyDetectCandidates, PushKeepsThreeDistinctRootsHighestFirst)

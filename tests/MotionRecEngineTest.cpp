@@ -15,123 +15,123 @@
 
 namespace
 {
-    using Engine = TonvekMotionRecEngine;
-    using Lane = TonvekAutomationLane;
+using Engine = TonvekMotionRecEngine;
+using Lane = TonvekAutomationLane;
 
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
 
-    Lane laneAt (int i) { return Engine::laneAt (i); }
+Lane laneAt (int i) { return Engine::laneAt (i); }
 
-    /** A block of the step as the pipeline hands it over, at 120 BPM. */
-    Engine::StepContext blockFrom (double previousPpq, double ppq, Engine::LiveValues live = {}, int numSamples = blockSize)
-    {
-        Engine::StepContext context;
-        context.numSamples = numSamples;
-        context.sampleRate = sampleRate;
-        context.bpm = 120.0;
-        context.hosted = true;
-        context.hostHasPosition = true;
-        context.previousPpq = previousPpq;
-        context.ppq = ppq;
-        context.live = live;
-        return context;
-    }
+/** A block of the step as the pipeline hands it over, at 120 BPM. */
+Engine::StepContext blockFrom (double previousPpq, double ppq, Engine::LiveValues live = {}, int numSamples = blockSize)
+{
+    Engine::StepContext context;
+    context.numSamples = numSamples;
+    context.sampleRate = sampleRate;
+    context.bpm = 120.0;
+    context.hosted = true;
+    context.hostHasPosition = true;
+    context.previousPpq = previousPpq;
+    context.ppq = ppq;
+    context.live = live;
+    return context;
+}
 
-    /** Puts timelines whose entries are valueAt (lane, step) into the engine. */
-    void loadTimelines (Engine& engine, const std::function<float (Lane, int)>& valueAt, int stepCount = 384, double loopLength = 16.0)
-    {
-        Engine::TimelineSet set;
-        for (int i = 0; i < Engine::numLanes; ++i)
-            for (int s = 0; s < Engine::maxStepCount; ++s)
-                set.lanes[static_cast<size_t> (i)][static_cast<size_t> (s)] = valueAt (laneAt (i), s);
-        set.stepCount = stepCount;
-        set.loopLengthPpq = loopLength;
-        ASSERT_TRUE (engine.swapTimelines (set));
-    }
-
-    /** The steps of a lane that differ from the lane's default. */
-    std::set<int> stepsAwayFromDefault (const Engine& engine, Lane lane)
-    {
-        std::set<int> steps;
+/** Puts timelines whose entries are valueAt (lane, step) into the engine. */
+void loadTimelines (Engine& engine, const std::function<float (Lane, int)>& valueAt, int stepCount = 384, double loopLength = 16.0)
+{
+    Engine::TimelineSet set;
+    for (int i = 0; i < Engine::numLanes; ++i)
         for (int s = 0; s < Engine::maxStepCount; ++s)
-            if (engine.getTimelineValue (lane, s) != Engine::defaultValue (lane))
-                steps.insert (s);
-        return steps;
-    }
+            set.lanes[static_cast<size_t> (i)][static_cast<size_t> (s)] = valueAt (laneAt (i), s);
+    set.stepCount = stepCount;
+    set.loopLengthPpq = loopLength;
+    ASSERT_TRUE (engine.swapTimelines (set));
+}
 
-    std::set<int> range (int first, int last)
-    {
-        std::set<int> steps;
-        for (int s = first; s <= last; ++s)
+/** The steps of a lane that differ from the lane's default. */
+std::set<int> stepsAwayFromDefault (const Engine& engine, Lane lane)
+{
+    std::set<int> steps;
+    for (int s = 0; s < Engine::maxStepCount; ++s)
+        if (engine.getTimelineValue (lane, s) != Engine::defaultValue (lane))
             steps.insert (s);
-        return steps;
+    return steps;
+}
+
+std::set<int> range (int first, int last)
+{
+    std::set<int> steps;
+    for (int s = first; s <= last; ++s)
+        steps.insert (s);
+    return steps;
+}
+
+/** A host that reports a position (or none), a tempo and loop points. */
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (hasPosition)
+            info.setPpqPosition (ppq);
+        info.setBpm (bpm);
+        return info;
     }
 
-    /** A host that reports a position (or none), a tempo and loop points. */
-    struct FakePlayHead final : juce::AudioPlayHead
+    double ppq = 0.0;
+    double bpm = 120.0;
+    bool hasPosition = true;
+};
+
+/** A processor with a fake host: each block starts where the host says. */
+struct HostedProcessor
+{
+    HostedProcessor() { harness.processor->setPlayHead (&host); }
+
+    /** Runs `blocks` blocks, the host moving on by one block each time. */
+    void run (int blocks, const std::function<void (int)>& beforeBlock = {})
     {
-        juce::Optional<PositionInfo> getPosition() const override
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
         {
-            PositionInfo info;
-            if (hasPosition)
-                info.setPpqPosition (ppq);
-            info.setBpm (bpm);
-            return info;
+            if (beforeBlock)
+                beforeBlock (b);
+            buffer.clear();
+            harness.processor->processBlock (buffer, midi);
+            host.ppq += blockSize * host.bpm / (60.0 * sampleRate);
         }
+    }
 
-        double ppq = 0.0;
-        double bpm = 120.0;
-        bool hasPosition = true;
-    };
-
-    /** A processor with a fake host: each block starts where the host says. */
-    struct HostedProcessor
+    void setShift (float hz)
     {
-        HostedProcessor() { harness.processor->setPlayHead (&host); }
+        auto* param = harness.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId);
+        param->setValueNotifyingHost (param->convertTo0to1 (hz));
+    }
 
-        /** Runs `blocks` blocks, the host moving on by one block each time. */
-        void run (int blocks, const std::function<void (int)>& beforeBlock = {})
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            for (int b = 0; b < blocks; ++b)
-            {
-                if (beforeBlock)
-                    beforeBlock (b);
-                buffer.clear();
-                harness.processor->processBlock (buffer, midi);
-                host.ppq += blockSize * host.bpm / (60.0 * sampleRate);
-            }
-        }
+    float shift() const { return harness.processor->getFreqShiftValue(); }
+    Engine& engine() { return harness.processor->getMotionRec(); }
+    tonvek::ProcessorFields& fields() { return ProcessorTestAccess::fields (*harness.processor); }
 
-        void setShift (float hz)
-        {
-            auto* param = harness.processor->getParameterTree().getParameter (tonvek::Parameters::freqShiftId);
-            param->setValueNotifyingHost (param->convertTo0to1 (hz));
-        }
+    ProcessorHarness harness { 2, sampleRate, blockSize, false };
+    FakePlayHead host;
+};
 
-        float shift() const { return harness.processor->getFreqShiftValue(); }
-        Engine& engine() { return harness.processor->getMotionRec(); }
-        tonvek::ProcessorFields& fields() { return ProcessorTestAccess::fields (*harness.processor); }
-
-        ProcessorHarness harness { 2, sampleRate, blockSize, false };
-        FakePlayHead host;
-    };
-
-    /** An engine driven by a standalone clock at 120 BPM, block by block. */
-    struct StandaloneClock
+/** An engine driven by a standalone clock at 120 BPM, block by block. */
+struct StandaloneClock
+{
+    Engine::BlockOutput runBlock (Engine::LiveValues live = {})
     {
-        Engine::BlockOutput runBlock (Engine::LiveValues live = {})
-        {
-            samplesDone += blockSize;
-            return transport.step (blockSize, sampleRate, 120.0, false, {}, live);
-        }
+        samplesDone += blockSize;
+        return transport.step (blockSize, sampleRate, 120.0, false, {}, live);
+    }
 
-        Engine engine;
-        tonvek::MotionRecTransport transport { engine };
-        long samplesDone = 0;
-    };
+    Engine engine;
+    tonvek::MotionRecTransport transport { engine };
+    long samplesDone = 0;
+};
 } // namespace
 
 //==============================================================================
@@ -169,8 +169,7 @@ TEST (MotionRecEngine, WriteRecordsFromTheFirstTouchAndStaysLatchedUntilWriteIsO
 
     // Blocks of 1/8 beat (3 steps) on the 16-beat loop.
     auto block = 0;
-    const auto runBlocks = [&] (int count, float live)
-    {
+    const auto runBlocks = [&] (int count, float live) {
         Engine::LiveValues values;
         values.customMinHz = live;
         for (int i = 0; i < count; ++i, ++block)
@@ -321,8 +320,7 @@ TEST (MotionRecEngine, StepCountFollowsTheLoopLength)
     {
         double beats;
         int steps;
-    } cases[] = { { 16.0, 384 }, { 1.0, 96 }, { 4.02, 96 }, { 4.0625, 98 }, { 4.1, 98 }, { 1024.0, 24576 }, { 5000.0, 24576 },
-                  { std::numeric_limits<double>::quiet_NaN(), 96 }, { std::numeric_limits<double>::infinity(), 24576 } };
+    } cases[] = { { 16.0, 384 }, { 1.0, 96 }, { 4.02, 96 }, { 4.0625, 98 }, { 4.1, 98 }, { 1024.0, 24576 }, { 5000.0, 24576 }, { std::numeric_limits<double>::quiet_NaN(), 96 }, { std::numeric_limits<double>::infinity(), 24576 } };
 
     for (const auto& c : cases)
         EXPECT_EQ (Engine::stepCountForLoopLength (c.beats), c.steps) << c.beats << " beats";
@@ -337,16 +335,16 @@ TEST (MotionRecEngine, ChoosesTheStandaloneLoopFromATimelineLength)
         int barsIndex;
         double minutes;
     } cases[] = {
-        { 16.4, false, 2, 0.0 },          // within 0.51 beats of 4 bars
-        { 17.5, false, 2, 0.0 },          // 1.5 from 16 beats, inside 12 %
-        { 20.0, true, 0, 20.0 / 120.0 },  // 4 from 16 beats, more than 1.92
-        { 0.5, true, 0, 0.01 },           // raised to 1 beat: 1/120 minutes, below the shortest custom time
+        { 16.4, false, 2, 0.0 },         // within 0.51 beats of 4 bars
+        { 17.5, false, 2, 0.0 },         // 1.5 from 16 beats, inside 12 %
+        { 20.0, true, 0, 20.0 / 120.0 }, // 4 from 16 beats, more than 1.92
+        { 0.5, true, 0, 0.01 },          // raised to 1 beat: 1/120 minutes, below the shortest custom time
         { 4.3, false, 0, 0.0 },
         { 32.0, false, 3, 0.0 },
-        { 600.0, true, 0, 5.0 },          // 88 from 512 beats, beyond 61.44
-        { 1000.0, false, 8, 0.0 },        // 24 from 1024 beats, inside 12 %
-        { 5000.0, false, 8, 0.0 },        // limited to 1024 beats
-        { 36.0, true, 0, 0.3 },           // 4 from 32 beats, beyond 3.84
+        { 600.0, true, 0, 5.0 },   // 88 from 512 beats, beyond 61.44
+        { 1000.0, false, 8, 0.0 }, // 24 from 1024 beats, inside 12 %
+        { 5000.0, false, 8, 0.0 }, // limited to 1024 beats
+        { 36.0, true, 0, 0.3 },    // 4 from 32 beats, beyond 3.84
         { std::numeric_limits<double>::quiet_NaN(), true, 0, 0.01 },
     };
 
@@ -436,11 +434,16 @@ TEST (MotionRecEngine, PlayedValuesAreLimitedToTheirFields)
         Lane lane;
         float played, applied;
     } cases[] = {
-        { Lane::FreqKnob, 6000.0f, 5000.0f },      { Lane::HzGlass, -inf, -5000.0f },
-        { Lane::FreqKnob, nan, 0.0f },             { Lane::NegCurveAmount, 1.5f, 1.0f },
-        { Lane::PosCurveAmount, -2.0f, -1.0f },    { Lane::CustomMinHz, nan, -5000.0f },
-        { Lane::CustomMaxHz, 9000.0f, 5000.0f },   { Lane::OriginalFineNegHz, 0.25f, 1.0f },
-        { Lane::OriginalFinePosHz, nan, 1.0f },    { Lane::OriginalFinePosHz, 1.0e9f, 5000.0f },
+        { Lane::FreqKnob, 6000.0f, 5000.0f },
+        { Lane::HzGlass, -inf, -5000.0f },
+        { Lane::FreqKnob, nan, 0.0f },
+        { Lane::NegCurveAmount, 1.5f, 1.0f },
+        { Lane::PosCurveAmount, -2.0f, -1.0f },
+        { Lane::CustomMinHz, nan, -5000.0f },
+        { Lane::CustomMaxHz, 9000.0f, 5000.0f },
+        { Lane::OriginalFineNegHz, 0.25f, 1.0f },
+        { Lane::OriginalFinePosHz, nan, 1.0f },
+        { Lane::OriginalFinePosHz, 1.0e9f, 5000.0f },
         { Lane::TargetMidi, 61.4f, 61.0f },
     };
 
@@ -467,8 +470,7 @@ TEST (MotionRecProcessor, RecordsTheKnobAndPlaysItBack)
     // Beats 0 ... 4 at 512 samples a block: the knob moves to 250 Hz half way.
     const auto blocksPerBeat = 60.0 * sampleRate / (120.0 * blockSize);
     const auto blocks = static_cast<int> (std::ceil (4.0 * blocksPerBeat));
-    p.run (blocks, [&] (int b)
-    {
+    p.run (blocks, [&] (int b) {
         if (b == blocks / 2)
         {
             engine.markLaneTouched (Lane::FreqKnob);
@@ -526,7 +528,9 @@ TEST (MotionRecProcessor, KnobLaneWinsOverHzGlassAndATouchSuspendsBoth)
     HostedProcessor p;
     auto& engine = p.engine();
     loadTimelines (engine, [] (Lane lane, int) {
-        return lane == Lane::FreqKnob ? 100.0f : lane == Lane::HzGlass ? 200.0f : lane == Lane::CustomMaxHz ? 900.0f : Engine::defaultValue (lane);
+        return lane == Lane::FreqKnob ? 100.0f : lane == Lane::HzGlass   ? 200.0f
+                                             : lane == Lane::CustomMaxHz ? 900.0f
+                                                                         : Engine::defaultValue (lane);
     });
     engine.setMasterFlags (true, true, false);
 
@@ -844,8 +848,7 @@ TEST (MotionRecProcessor, StepNeitherAllocatesNorLocksWhileRecordingAndPlayingAl
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        const auto runBlocks = [&] (int count, bool touch)
-        {
+        const auto runBlocks = [&] (int count, bool touch) {
             for (int b = 0; b < count; ++b)
             {
                 if (touch)

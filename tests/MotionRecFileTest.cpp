@@ -17,134 +17,134 @@
 
 namespace
 {
-    using Engine = TonvekMotionRecEngine;
-    using Lane = TonvekAutomationLane;
-    using Status = tonvek::TimelineFile::Outcome::Status;
+using Engine = TonvekMotionRecEngine;
+using Lane = TonvekAutomationLane;
+using Status = tonvek::TimelineFile::Outcome::Status;
 
-    /** A file made by hand, field by field, so that every field can be wrong. */
-    struct FileFields
+/** A file made by hand, field by field, so that every field can be wrong. */
+struct FileFields
+{
+    const char* magic = "TVKMORE1";
+    int version = 2;
+    int stepsPerBeat = 24;
+    int laneCount = 9;
+    int stepCount = 8;
+    double loopLength = 16.0;
+    bool customTime = false;
+    int barsIndex = 2;
+    double customMinutes = 30.0;
+    std::function<float (int lane, int step)> value = [] (int lane, int step) { return static_cast<float> (lane * 1000 + step); };
+    int lanesWritten = -1; ///< -1: laneCount
+    int stepsWritten = -1; ///< -1: stepCount
+};
+
+juce::MemoryBlock makeFile (const FileFields& fields)
+{
+    juce::MemoryOutputStream out;
+    out.write (fields.magic, 8);
+    out.writeInt (fields.version);
+    out.writeInt (fields.stepsPerBeat);
+    out.writeInt (fields.laneCount);
+    out.writeInt (fields.stepCount);
+    out.writeDouble (fields.loopLength);
+    if (fields.version == 2)
     {
-        const char* magic = "TVKMORE1";
-        int version = 2;
-        int stepsPerBeat = 24;
-        int laneCount = 9;
-        int stepCount = 8;
-        double loopLength = 16.0;
-        bool customTime = false;
-        int barsIndex = 2;
-        double customMinutes = 30.0;
-        std::function<float (int lane, int step)> value = [] (int lane, int step) { return static_cast<float> (lane * 1000 + step); };
-        int lanesWritten = -1; ///< -1: laneCount
-        int stepsWritten = -1; ///< -1: stepCount
-    };
-
-    juce::MemoryBlock makeFile (const FileFields& fields)
-    {
-        juce::MemoryOutputStream out;
-        out.write (fields.magic, 8);
-        out.writeInt (fields.version);
-        out.writeInt (fields.stepsPerBeat);
-        out.writeInt (fields.laneCount);
-        out.writeInt (fields.stepCount);
-        out.writeDouble (fields.loopLength);
-        if (fields.version == 2)
-        {
-            out.writeByte (fields.customTime ? 1 : 0);
-            out.writeInt (fields.barsIndex);
-            out.writeDouble (fields.customMinutes);
-        }
-
-        const auto lanes = fields.lanesWritten < 0 ? fields.laneCount : fields.lanesWritten;
-        const auto steps = fields.stepsWritten < 0 ? fields.stepCount : fields.stepsWritten;
-        for (int lane = 0; lane < lanes; ++lane)
-            for (int step = 0; step < steps; ++step)
-                out.writeFloat (fields.value (lane, step));
-
-        return out.getMemoryBlock();
+        out.writeByte (fields.customTime ? 1 : 0);
+        out.writeInt (fields.barsIndex);
+        out.writeDouble (fields.customMinutes);
     }
 
-    juce::MemoryBlock truncated (juce::MemoryBlock block, size_t bytes)
+    const auto lanes = fields.lanesWritten < 0 ? fields.laneCount : fields.lanesWritten;
+    const auto steps = fields.stepsWritten < 0 ? fields.stepCount : fields.stepsWritten;
+    for (int lane = 0; lane < lanes; ++lane)
+        for (int step = 0; step < steps; ++step)
+            out.writeFloat (fields.value (lane, step));
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock truncated (juce::MemoryBlock block, size_t bytes)
+{
+    block.setSize (std::min (bytes, block.getSize()));
+    return block;
+}
+
+/** Everything of an engine that an import may change, to compare before and after. */
+struct EngineState
+{
+    explicit EngineState (const Engine& engine)
+        : stepCount (engine.getStepCount())
+        , loopLength (engine.loopLengthPpq.load())
+        , customTime (engine.loopUsesCustomTime.load())
+        , barsIndex (engine.loopBarsIndex.load())
+        , minutes (engine.customLoopMinutes.load())
+        , clockRestarts (engine.clockRestartRequests())
     {
-        block.setSize (std::min (bytes, block.getSize()));
-        return block;
-    }
-
-    /** Everything of an engine that an import may change, to compare before and after. */
-    struct EngineState
-    {
-        explicit EngineState (const Engine& engine)
-            : stepCount (engine.getStepCount()),
-              loopLength (engine.loopLengthPpq.load()),
-              customTime (engine.loopUsesCustomTime.load()),
-              barsIndex (engine.loopBarsIndex.load()),
-              minutes (engine.customLoopMinutes.load()),
-              clockRestarts (engine.clockRestartRequests())
-        {
-            for (int i = 0; i < Engine::numLanes; ++i)
-            {
-                current.push_back (engine.currentValue[static_cast<size_t> (i)].load());
-                for (int s = 0; s < Engine::maxStepCount; ++s)
-                    values.push_back (engine.getTimelineValue (Engine::laneAt (i), s));
-            }
-        }
-
-        bool operator== (const EngineState& other) const
-        {
-            return values == other.values && current == other.current && stepCount == other.stepCount
-                   && loopLength == other.loopLength && customTime == other.customTime && barsIndex == other.barsIndex
-                   && minutes == other.minutes && clockRestarts == other.clockRestarts;
-        }
-
-        std::vector<float> values, current;
-        int stepCount;
-        double loopLength;
-        bool customTime;
-        int barsIndex;
-        double minutes;
-        unsigned clockRestarts;
-    };
-
-    /** An engine whose timelines and loop settings are far from the initial ones. */
-    void fillWithTake (Engine& engine, int stepCount, double loopLength, std::uint32_t seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-
-        Engine::TimelineSet set;
         for (int i = 0; i < Engine::numLanes; ++i)
         {
-            const auto lane = Engine::laneAt (i);
-            const auto scale = lane == Lane::NegCurveAmount || lane == Lane::PosCurveAmount ? 1.0f
-                               : lane == Lane::TargetMidi                                   ? 100.0f
-                                                                                            : 5000.0f;
-            for (auto& v : set.lanes[static_cast<size_t> (i)])
-                v = (unit (random) * 2.0f - 1.0f) * scale;
+            current.push_back (engine.currentValue[static_cast<size_t> (i)].load());
+            for (int s = 0; s < Engine::maxStepCount; ++s)
+                values.push_back (engine.getTimelineValue (Engine::laneAt (i), s));
         }
-        set.stepCount = stepCount;
-        set.loopLengthPpq = loopLength;
-        ASSERT_TRUE (engine.swapTimelines (set));
     }
 
-    float floatAt (const juce::MemoryBlock& block, size_t offset)
+    bool operator== (const EngineState& other) const
     {
-        float value;
-        const auto bits = juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
+        return values == other.values && current == other.current && stepCount == other.stepCount
+               && loopLength == other.loopLength && customTime == other.customTime && barsIndex == other.barsIndex
+               && minutes == other.minutes && clockRestarts == other.clockRestarts;
     }
 
-    double doubleAt (const juce::MemoryBlock& block, size_t offset)
-    {
-        double value;
-        const auto bits = juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (block.getData()) + offset);
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
+    std::vector<float> values, current;
+    int stepCount;
+    double loopLength;
+    bool customTime;
+    int barsIndex;
+    double minutes;
+    unsigned clockRestarts;
+};
 
-    int intAt (const juce::MemoryBlock& block, size_t offset)
+/** An engine whose timelines and loop settings are far from the initial ones. */
+void fillWithTake (Engine& engine, int stepCount, double loopLength, std::uint32_t seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    Engine::TimelineSet set;
+    for (int i = 0; i < Engine::numLanes; ++i)
     {
-        return static_cast<int> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset));
+        const auto lane = Engine::laneAt (i);
+        const auto scale = lane == Lane::NegCurveAmount || lane == Lane::PosCurveAmount ? 1.0f
+                           : lane == Lane::TargetMidi                                   ? 100.0f
+                                                                                        : 5000.0f;
+        for (auto& v : set.lanes[static_cast<size_t> (i)])
+            v = (unit (random) * 2.0f - 1.0f) * scale;
     }
+    set.stepCount = stepCount;
+    set.loopLengthPpq = loopLength;
+    ASSERT_TRUE (engine.swapTimelines (set));
+}
+
+float floatAt (const juce::MemoryBlock& block, size_t offset)
+{
+    float value;
+    const auto bits = juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+double doubleAt (const juce::MemoryBlock& block, size_t offset)
+{
+    double value;
+    const auto bits = juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (block.getData()) + offset);
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+int intAt (const juce::MemoryBlock& block, size_t offset)
+{
+    return static_cast<int> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset));
+}
 } // namespace
 
 class MotionRecFile : public ::testing::Test
@@ -334,8 +334,7 @@ TEST_F (MotionRecFile, ReadsVersionOneAndPartialFiles)
     };
 
     const auto ramp = [] (int lane, int step) { return static_cast<float> (lane * 1000 + step); };
-    const auto defaultsFrom = [ramp] (int lanesLoaded, int stepsLoaded)
-    {
+    const auto defaultsFrom = [ramp] (int lanesLoaded, int stepsLoaded) {
         return [=] (int lane, int step) {
             return lane < lanesLoaded ? ramp (lane, std::min (step, stepsLoaded - 1)) : Engine::defaultValue (Engine::laneAt (lane));
         };
@@ -399,7 +398,8 @@ TEST_F (MotionRecFile, ReadsVersionOneAndPartialFiles)
         // Values that are not numbers play the lane's default.
         Case c { "non-finite values", {}, 4, 16.0, false, 2, 0.0, {} };
         c.fields.stepCount = 4;
-        c.fields.value = [=] (int lane, int step) { return step == 1 ? nan : step == 3 ? (lane % 2 == 0 ? inf : -inf) : 7.0f; };
+        c.fields.value = [=] (int lane, int step) { return step == 1 ? nan : step == 3 ? (lane % 2 == 0 ? inf : -inf)
+                                                                                       : 7.0f; };
         c.expected = [] (int lane, int step) { return step == 1 || step >= 3 ? Engine::defaultValue (Engine::laneAt (lane)) : 7.0f; };
         cases.push_back (c);
     }
@@ -467,8 +467,7 @@ TEST_F (MotionRecFile, BadFilesFailAndLeaveTheEngineAsItWas)
     engine.setLoopUsesCustomTime (true);
     const EngineState before (engine);
 
-    const auto expectFailure = [&] (const juce::File& file, const char* name)
-    {
+    const auto expectFailure = [&] (const juce::File& file, const char* name) {
         const auto outcome = tonvek::TimelineFile::importFromFile (engine, file);
         EXPECT_EQ (outcome.status, Status::failed) << name;
         EXPECT_EQ (outcome.message, juce::String ("Could not import that .more file (not a Tonvek MotionRec).")) << name;
@@ -547,7 +546,9 @@ TEST_F (MotionRecFile, ExportKeepsThePermissionsOfTheFileItReplaces)
         ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), static_cast<mode_t> (mode)), 0);
 
         ASSERT_EQ (tonvek::TimelineFile::exportToFile (engine, target).status, Status::done);
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 07777, static_cast<mode_t> (mode)) << std::oct << mode;
         EXPECT_EQ (target.getSize(), 13869);
@@ -581,8 +582,7 @@ TEST_F (MotionRecFile, ExportWhileMasterPowerIsOffWritesTheLoopChosenSince)
 
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        const auto run = [&] (int blocks)
-        {
+        const auto run = [&] (int blocks) {
             for (int b = 0; b < blocks; ++b)
             {
                 buffer.clear();
@@ -632,21 +632,21 @@ TEST_F (MotionRecFile, ExportWhileMasterPowerIsOffWritesTheLoopChosenSince)
 //==============================================================================
 namespace
 {
-    constexpr double cliRate = 44100.0;
+constexpr double cliRate = 44100.0;
 
-    std::vector<float> readMonoWav (const juce::File& file)
-    {
-        auto data = readAudio (file);
-        return data.channels.empty() ? std::vector<float> {} : data.channels[0];
-    }
+std::vector<float> readMonoWav (const juce::File& file)
+{
+    auto data = readAudio (file);
+    return data.channels.empty() ? std::vector<float> {} : data.channels[0];
+}
 
-    /** The strongest frequency between two times of a render. */
-    double peakBetween (const std::vector<float>& samples, double fromSeconds, double toSeconds)
-    {
-        const auto from = static_cast<int> (fromSeconds * cliRate);
-        const auto count = static_cast<int> ((toSeconds - fromSeconds) * cliRate);
-        return TestSignals::peakFrequency (samples.data() + from, count, cliRate, 100.0, 2000.0);
-    }
+/** The strongest frequency between two times of a render. */
+double peakBetween (const std::vector<float>& samples, double fromSeconds, double toSeconds)
+{
+    const auto from = static_cast<int> (fromSeconds * cliRate);
+    const auto count = static_cast<int> ((toSeconds - fromSeconds) * cliRate);
+    return TestSignals::peakFrequency (samples.data() + from, count, cliRate, 100.0, 2000.0);
+}
 } // namespace
 
 class MotionRecCli : public MotionRecFile
@@ -696,7 +696,7 @@ TEST_F (MotionRecCli, RenderPlaysTheTimelineAtTheGivenTempo)
     } cases[] = {
         { nullptr, 940.0, 440.0 }, // 120 BPM: the bar lasts 2 s, the shift is on from 1 s to 2 s
         { "120", 940.0, 440.0 },
-        { "60", 440.0, 940.0 },    // the bar lasts 4 s, the shift is on from 2 s
+        { "60", 440.0, 940.0 }, // the bar lasts 4 s, the shift is on from 2 s
     };
 
     for (const auto& c : cases)

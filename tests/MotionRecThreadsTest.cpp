@@ -13,22 +13,22 @@
     calls on another (run under ThreadSanitizer by scripts/test-sanitizers.sh). */
 namespace
 {
-    using Engine = TonvekMotionRecEngine;
-    using Lane = TonvekAutomationLane;
+using Engine = TonvekMotionRecEngine;
+using Lane = TonvekAutomationLane;
 
-    /** Runs `audio` on a thread of its own until `message` returns. */
-    template <typename Audio, typename Message>
-    void runAgainst (Audio&& audio, Message&& message)
-    {
-        std::atomic<bool> stop { false };
-        std::thread audioThread ([&] {
-            while (! stop.load())
-                audio();
-        });
-        message();
-        stop.store (true);
-        audioThread.join();
-    }
+/** Runs `audio` on a thread of its own until `message` returns. */
+template <typename Audio, typename Message>
+void runAgainst (Audio&& audio, Message&& message)
+{
+    std::atomic<bool> stop { false };
+    std::thread audioThread ([&] {
+        while (! stop.load())
+            audio();
+    });
+    message();
+    stop.store (true);
+    audioThread.join();
+}
 } // namespace
 
 TEST (MotionRecThreads, BlockOutputIsReadAsOneBlock)
@@ -49,8 +49,7 @@ TEST (MotionRecThreads, BlockOutputIsReadAsOneBlock)
     std::atomic<long> blocks { 0 };
     long mixed = 0, reads = 0;
 
-    const auto isConsistent = [] (const Engine::BlockOutput& output)
-    {
+    const auto isConsistent = [] (const Engine::BlockOutput& output) {
         const auto n = static_cast<long> (output.values[0]);
         for (size_t i = 0; i < static_cast<size_t> (Engine::numLanes); ++i)
         {

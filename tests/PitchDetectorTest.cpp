@@ -13,19 +13,19 @@ using TonvekKeyDetect::MaterialMode;
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    KeyEstimate detectSingleNote (PitchDetector& detector, const std::vector<float>& audio,
-                                  DetectBand band = DetectBand::full)
-    {
-        DetectionFixtures::capture (detector, audio, sampleRate);
-        return detector.detectKeyFromRecent (static_cast<double> (audio.size()) / sampleRate, true, MaterialMode::singleNote, band);
-    }
+KeyEstimate detectSingleNote (PitchDetector& detector, const std::vector<float>& audio,
+                              DetectBand band = DetectBand::full)
+{
+    DetectionFixtures::capture (detector, audio, sampleRate);
+    return detector.detectKeyFromRecent (static_cast<double> (audio.size()) / sampleRate, true, MaterialMode::singleNote, band);
+}
 
-    std::vector<float> silence (double s)
-    {
-        return std::vector<float> (static_cast<size_t> (s * sampleRate), 0.0f);
-    }
+std::vector<float> silence (double s)
+{
+    return std::vector<float> (static_cast<size_t> (s * sampleRate), 0.0f);
+}
 } // namespace
 
 struct SingleNoteCase

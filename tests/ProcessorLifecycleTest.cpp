@@ -19,8 +19,7 @@ TEST (ProcessorLifecycle, AcceptsMatchingMonoAndStereoLayoutsOnly)
 {
     ProcessorHarness harness (2);
     using Set = juce::AudioChannelSet;
-    const auto layout = [] (Set in, Set out)
-    {
+    const auto layout = [] (Set in, Set out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);

@@ -13,51 +13,50 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
-    using Lane = TonvekAutomationLane;
-    using Engine = TonvekMotionRecEngine;
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+using Lane = TonvekAutomationLane;
+using Engine = TonvekMotionRecEngine;
 
-    /** Every step of every lane at its default, but `lane` at valueAt (step). */
-    void loadLane (Engine& engine, Lane lane, const std::function<float (int)>& valueAt)
-    {
-        Engine::TimelineSet set;
-        for (int i = 0; i < Engine::numLanes; ++i)
-            for (int s = 0; s < Engine::maxStepCount; ++s)
-                set.lanes[static_cast<size_t> (i)][static_cast<size_t> (s)]
-                    = Engine::laneAt (i) == lane ? valueAt (s) : Engine::defaultValue (Engine::laneAt (i));
-        set.stepCount = 384;
-        set.loopLengthPpq = 16.0;
-        ASSERT_TRUE (engine.swapTimelines (set));
-    }
+/** Every step of every lane at its default, but `lane` at valueAt (step). */
+void loadLane (Engine& engine, Lane lane, const std::function<float (int)>& valueAt)
+{
+    Engine::TimelineSet set;
+    for (int i = 0; i < Engine::numLanes; ++i)
+        for (int s = 0; s < Engine::maxStepCount; ++s)
+            set.lanes[static_cast<size_t> (i)][static_cast<size_t> (s)] = Engine::laneAt (i) == lane ? valueAt (s) : Engine::defaultValue (Engine::laneAt (i));
+    set.stepCount = 384;
+    set.loopLengthPpq = 16.0;
+    ASSERT_TRUE (engine.swapTimelines (set));
+}
 
-    /** Plays only `lane` from its timeline. */
-    void playOnly (TonvekAudioProcessor& p, Lane lane)
-    {
-        p.setMasterAutomation (true, true, false);
-        for (int i = 0; i < Engine::numLanes; ++i)
-            p.getMotionRec().setLaneFlags (Engine::laneAt (i), true, Engine::laneAt (i) == lane, false);
-    }
+/** Plays only `lane` from its timeline. */
+void playOnly (TonvekAudioProcessor& p, Lane lane)
+{
+    p.setMasterAutomation (true, true, false);
+    for (int i = 0; i < Engine::numLanes; ++i)
+        p.getMotionRec().setLaneFlags (Engine::laneAt (i), true, Engine::laneAt (i) == lane, false);
+}
 
-    juce::MemoryBlock stateOf (TonvekAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock stateOf (TonvekAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 
-    std::unique_ptr<juce::XmlElement> documentOf (TonvekAudioProcessor& p)
-    {
-        const auto block = stateOf (p);
-        return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-    }
+std::unique_ptr<juce::XmlElement> documentOf (TonvekAudioProcessor& p)
+{
+    const auto block = stateOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+}
 
-    void load (TonvekAudioProcessor& p, const juce::XmlElement& document)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (document, block);
-        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+void load (TonvekAudioProcessor& p, const juce::XmlElement& document)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (document, block);
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
 } // namespace
 
 //==============================================================================
@@ -162,8 +161,7 @@ TEST (ProcessorRealtime, BlocksThatChangeTheShiftNeitherAllocateNorLock)
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
-        const auto runBlocks = [&] (int count)
-        {
+        const auto runBlocks = [&] (int count) {
             for (int b = 0; b < count; ++b)
             {
                 midi.clear();
@@ -241,7 +239,7 @@ TEST (ProcessorOperations, SetKeyMakesTheSystemKeyTheTargetAndTheShiftZero)
     {
         const char* name;
         bool custom;
-        float lo, hi;         ///< Custom range (the state can hold one above 0 from playback)
+        float lo, hi; ///< Custom range (the state can hold one above 0 from playback)
         bool centsValid;
         float expectedKnob;
         float expectedTargetCents;
@@ -320,9 +318,15 @@ TEST (ProcessorOperations, PowerOffKeepsThePlayedValuesWithinTheSettersLimits)
 
     Engine::TimelineSet set;
     const std::pair<Lane, float> played[] = {
-        { Lane::FreqKnob, 250.0f }, { Lane::CustomMinHz, 10.0f }, { Lane::CustomMaxHz, 200.0f },
-        { Lane::NegCurveAmount, 0.5f }, { Lane::PosCurveAmount, -0.25f }, { Lane::OriginalFineNegHz, 90.0f },
-        { Lane::OriginalFinePosHz, 4000.0f }, { Lane::TargetMidi, 62.4f }, { Lane::HzGlass, 0.0f },
+        { Lane::FreqKnob, 250.0f },
+        { Lane::CustomMinHz, 10.0f },
+        { Lane::CustomMaxHz, 200.0f },
+        { Lane::NegCurveAmount, 0.5f },
+        { Lane::PosCurveAmount, -0.25f },
+        { Lane::OriginalFineNegHz, 90.0f },
+        { Lane::OriginalFinePosHz, 4000.0f },
+        { Lane::TargetMidi, 62.4f },
+        { Lane::HzGlass, 0.0f },
     };
     for (const auto& [lane, value] : played)
         std::fill (set.lanes[Engine::index (lane)].begin(), set.lanes[Engine::index (lane)].end(), value);

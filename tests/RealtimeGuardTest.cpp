@@ -35,7 +35,9 @@ TEST (RealtimeGuard, SeesHeapAllocationsAndMutexLocks)
 
 TEST (RealtimeGuard, CountsNothingOnOtherThreadsOrOutsideItsScope)
 {
-    { auto outside = std::make_unique<int> (1); }
+    {
+        auto outside = std::make_unique<int> (1);
+    }
 
     ScopedRealtimeGuard guard;
     std::thread worker ([] { auto elsewhere = std::make_unique<std::vector<int>> (64); });

@@ -11,51 +11,51 @@
 
 namespace
 {
-    // Equal-tempered note frequencies worked out in double precision, independently of the product.
-    using DetectionFixtures::noteHz;
+// Equal-tempered note frequencies worked out in double precision, independently of the product.
+using DetectionFixtures::noteHz;
 
-    // The knob is a float parameter over -5000 ... 5000: it holds about 0.001 Hz.
-    constexpr float knobTolerance = 0.002f;
+// The knob is a float parameter over -5000 ... 5000: it holds about 0.001 Hz.
+constexpr float knobTolerance = 0.002f;
 
-    class SetToKey : public ::testing::Test
+class SetToKey : public ::testing::Test
+{
+protected:
+    ProcessorHarness harness { 2 };
+    TonvekAudioProcessor& p = *harness.processor;
+    tonvek::ProcessorFields& f = ProcessorTestAccess::fields (p);
+
+    float knob() const { return p.getFreqShiftValue(); }
+    float effective() const { return p.getEffectiveShiftHz(); }
+    int counter() const { return p.getKeyChangeCounter(); }
+
+    juce::AudioProcessorParameter& param (const char* id) { return *p.getParameterTree().getParameter (id); }
+
+    /** Custom mode with the given range, system key and target `note`, knob centred there. */
+    void customAt (int note, float lo, float hi)
     {
-    protected:
-        ProcessorHarness harness { 2 };
-        TonvekAudioProcessor& p = *harness.processor;
-        tonvek::ProcessorFields& f = ProcessorTestAccess::fields (p);
+        f.setToKeyCentsEnabled = false;
+        p.setSystemKeyMidi (note);
+        p.setTargetMidiNote (note, true);
+        f.customMinHz = lo;
+        f.customMaxHz = hi;
+        p.setCustomKnobMode (true);
+    }
 
-        float knob() const { return p.getFreqShiftValue(); }
-        float effective() const { return p.getEffectiveShiftHz(); }
-        int counter() const { return p.getKeyChangeCounter(); }
-
-        juce::AudioProcessorParameter& param (const char* id) { return *p.getParameterTree().getParameter (id); }
-
-        /** Custom mode with the given range, system key and target `note`, knob centred there. */
-        void customAt (int note, float lo, float hi)
-        {
-            f.setToKeyCentsEnabled = false;
-            p.setSystemKeyMidi (note);
-            p.setTargetMidiNote (note, true);
-            f.customMinHz = lo;
-            f.customMaxHz = hi;
-            p.setCustomKnobMode (true);
-        }
-
-        void steps (int n)
-        {
-            for (int i = 0; i < std::abs (n); ++i)
-                p.pulseKeyStep (n > 0 ? 1 : -1);
-        }
-    };
-
-    /** Records what a host sees of one parameter: values and gesture edges. */
-    struct HostRecorder : juce::AudioProcessorParameter::Listener
+    void steps (int n)
     {
-        std::vector<float> values;
-        std::vector<bool> gestures;
-        void parameterValueChanged (int, float v) override { values.push_back (v); }
-        void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
-    };
+        for (int i = 0; i < std::abs (n); ++i)
+            p.pulseKeyStep (n > 0 ? 1 : -1);
+    }
+};
+
+/** Records what a host sees of one parameter: values and gesture edges. */
+struct HostRecorder : juce::AudioProcessorParameter::Listener
+{
+    std::vector<float> values;
+    std::vector<bool> gestures;
+    void parameterValueChanged (int, float v) override { values.push_back (v); }
+    void parameterGestureChanged (int, bool starting) override { gestures.push_back (starting); }
+};
 } // namespace
 
 //==============================================================================
@@ -73,13 +73,13 @@ TEST_F (SetToKey, ShiftMovesTheSystemKeyOntoTheTarget)
     const Case cases[] = {
         { 69, 81, false, 0, 0, false, 440.0 },
         { 69, 57, false, 0, 0, false, -220.0 },
-        { 69, 69, false, 37, 12, true, 0.0 },                            // cents off: cents play no part
+        { 69, 69, false, 37, 12, true, 0.0 }, // cents off: cents play no part
         { 69, 69, true, 10, 10, true, 0.0 },
-        { 69, 69, true, 10, 10, false, noteHz (69, 10) - 440.0 },      // about 2.55 Hz
+        { 69, 69, true, 10, 10, false, noteHz (69, 10) - 440.0 }, // about 2.55 Hz
         { 69, 70, true, -20, 30, true, noteHz (70, -20) - noteHz (69, 30) },
-        { 69, 69, true, 2.5f, 0, false, noteHz (69, 2) - 440.0 },       // whole cents, halves to even
+        { 69, 69, true, 2.5f, 0, false, noteHz (69, 2) - 440.0 }, // whole cents, halves to even
         { 69, 69, true, 3.5f, 0, false, noteHz (69, 4) - 440.0 },
-        { -12, 108, false, 0, 0, false, noteHz (108) - noteHz (-12) },  // about 4181.9 Hz
+        { -12, 108, false, 0, 0, false, noteHz (108) - noteHz (-12) }, // about 4181.9 Hz
         { 108, -12, false, 0, 0, false, noteHz (-12) - noteHz (108) },
     };
 
@@ -498,25 +498,25 @@ TEST_F (SetToKey, KeyButtonsPulseTheStepParameterWithoutCountingAsHostSteps)
 //==============================================================================
 namespace
 {
-    struct NoteOn
-    {
-        int note;
-        juce::uint8 velocity;
-    };
+struct NoteOn
+{
+    int note;
+    juce::uint8 velocity;
+};
 
-    /** Runs one block with the given note-ons through processBlock; returns the MIDI left in the buffer. */
-    int playBlock (TonvekAudioProcessor& processor, const std::vector<NoteOn>& notes, int numSamples = 256)
-    {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (const auto& n : notes)
-            midi.addEvent (juce::MidiMessage::noteOn (1, n.note, n.velocity), position++);
-        midi.addEvent (juce::MidiMessage::noteOff (1, 40), position);
-        processor.processBlock (buffer, midi);
-        return midi.getNumEvents();
-    }
+/** Runs one block with the given note-ons through processBlock; returns the MIDI left in the buffer. */
+int playBlock (TonvekAudioProcessor& processor, const std::vector<NoteOn>& notes, int numSamples = 256)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (const auto& n : notes)
+        midi.addEvent (juce::MidiMessage::noteOn (1, n.note, n.velocity), position++);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 40), position);
+    processor.processBlock (buffer, midi);
+    return midi.getNumEvents();
+}
 } // namespace
 
 TEST_F (SetToKey, MidiNoteOnsBecomeTargets)
@@ -530,20 +530,20 @@ TEST_F (SetToKey, MidiNoteOnsBecomeTargets)
     };
 
     const Case cases[] = {
-        { 1, 60, { { 64, 0 } }, 256, 60, false },         // velocity 0 is a note-off
-        { 1, 60, { { 64, 100 }, { 67, 90 } }, 256, 67 },  // the later note-on wins
+        { 1, 60, { { 64, 0 } }, 256, 60, false },        // velocity 0 is a note-off
+        { 1, 60, { { 64, 100 }, { 67, 90 } }, 256, 67 }, // the later note-on wins
         { 1, 60, { { 64, 100 }, { 67, 0 } }, 256, 64 },
-        { 0, 60, { { 31, 100 } }, 256, 67 },              // the target's octave
+        { 0, 60, { { 31, 100 } }, 256, 67 }, // the target's octave
         { 0, 60, { { 67, 100 } }, 256, 67 },
         { 0, 60, { { 127, 100 } }, 256, 67 },
         { 0, 50, { { 64, 100 } }, 256, 52 },
         { 1, 50, { { 64, 100 } }, 256, 64 },
         { 0, -1, { { 60, 100 } }, 256, -12 },
         { 0, -5, { { 61, 100 } }, 256, -11 },
-        { 0, 108, { { 61, 100 } }, 256, 108 },            // C#8 lies above the range
+        { 0, 108, { { 61, 100 } }, 256, 108 }, // C#8 lies above the range
         { 1, 60, { { 127, 100 } }, 256, 108 },
         { 1, 60, { { 0, 100 } }, 256, 0 },
-        { 1, 60, { { 72, 100 } }, 0, 72 },                // a block without samples still takes the note
+        { 1, 60, { { 72, 100 } }, 0, 72 }, // a block without samples still takes the note
     };
 
     for (const auto& c : cases)

@@ -11,66 +11,66 @@
 
 namespace
 {
-    struct TempHome
+struct TempHome
+{
+    TempHome()
     {
-        TempHome()
-        {
-            dir.createDirectory();
-        }
-        ~TempHome() { dir.deleteRecursively(); }
+        dir.createDirectory();
+    }
+    ~TempHome() { dir.deleteRecursively(); }
 
-        juce::File settingsFile() const
-        {
-            return dir.getChildFile (".config/Quillfen Audio/Tonvek/Tonvek.settings");
-        }
-
-        std::unique_ptr<juce::PropertiesFile> openSettings() const
-        {
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
-        }
-
-        std::unique_ptr<Subprocess> startApp (const std::string& logName = "app") const
-        {
-            const auto logDir = dir.getChildFile (logName);
-            logDir.createDirectory();
-            return std::make_unique<Subprocess> (std::vector<std::string> { TONVEK_STANDALONE_PATH },
-                                                 std::map<std::string, std::string> { { "HOME", dir.getFullPathName().toStdString() },
-                                                                                      { "DISPLAY", "" },
-                                                                                      { "WAYLAND_DISPLAY", "" } },
-                                                 logDir.getFullPathName().toStdString());
-        }
-
-        juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("tonvek-app-home", {}, false) };
-    };
-
-    /** Loads a saved "filterState" into a fresh processor. */
-    std::unique_ptr<ProcessorHarness> loadFilterState (const juce::String& base64)
+    juce::File settingsFile() const
     {
-        juce::MemoryBlock blob;
-        if (! blob.fromBase64Encoding (base64) || blob.getSize() < 9)
-            return nullptr;
-
-        auto harness = std::make_unique<ProcessorHarness> (2);
-        harness->processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-        return harness;
+        return dir.getChildFile (".config/Quillfen Audio/Tonvek/Tonvek.settings");
     }
 
-    int runUntilTerminated (const TempHome& home)
+    std::unique_ptr<juce::PropertiesFile> openSettings() const
     {
-        auto app = home.startApp();
-        if (! app->started())
-            return -2;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-        if (! app->isRunning())
-            return -3;
-
-        app->signal (SIGTERM);
-        return app->wait (15000);
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
     }
+
+    std::unique_ptr<Subprocess> startApp (const std::string& logName = "app") const
+    {
+        const auto logDir = dir.getChildFile (logName);
+        logDir.createDirectory();
+        return std::make_unique<Subprocess> (std::vector<std::string> { TONVEK_STANDALONE_PATH },
+                                             std::map<std::string, std::string> { { "HOME", dir.getFullPathName().toStdString() },
+                                                                                  { "DISPLAY", "" },
+                                                                                  { "WAYLAND_DISPLAY", "" } },
+                                             logDir.getFullPathName().toStdString());
+    }
+
+    juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("tonvek-app-home", {}, false) };
+};
+
+/** Loads a saved "filterState" into a fresh processor. */
+std::unique_ptr<ProcessorHarness> loadFilterState (const juce::String& base64)
+{
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (base64) || blob.getSize() < 9)
+        return nullptr;
+
+    auto harness = std::make_unique<ProcessorHarness> (2);
+    harness->processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    return harness;
+}
+
+int runUntilTerminated (const TempHome& home)
+{
+    auto app = home.startApp();
+    if (! app->started())
+        return -2;
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    if (! app->isRunning())
+        return -3;
+
+    app->signal (SIGTERM);
+    return app->wait (15000);
+}
 } // namespace
 
 TEST (StandaloneApp, RunsHeadlessAndSavesItsStateOnTerminate)

@@ -12,155 +12,155 @@
 
 namespace
 {
-    using FieldValues = std::vector<std::pair<std::string, double>>;
+using FieldValues = std::vector<std::pair<std::string, double>>;
 
-    /** Every stored field by its attribute name, in document order. */
-    FieldValues fieldValues (const tonvek::ProcessorFields& f)
-    {
-        return {
-            { "targetMidi", f.targetMidi.load() },
-            { "detectedMidi", f.detectedMidi.load() },
-            { "detectedHz", f.detectedHz.load() },
-            { "customKnobMode", f.customKnobMode.load() },
-            { "customBaseShiftHz", f.customBaseShiftHz.load() },
-            { "customCentreMidi", f.customCentreMidi.load() },
-            { "customKeyFrozen", f.customKeyFrozen.load() },
-            { "freezeAnchorTargetMidi", f.freezeAnchorTargetMidi.load() },
-            { "freezeAnchorShiftHz", f.freezeAnchorShiftHz.load() },
-            { "freezeSemitoneHz", f.freezeSemitoneHz.load() },
-            { "tooltipsEnabled", f.tooltipsEnabled.load() },
-            { "showDetectCents", f.showDetectCents.load() },
-            { "setToKeyCentsEnabled", f.setToKeyCentsEnabled.load() },
-            { "targetCents", f.targetCents.load() },
-            { "detectedCents", f.detectedCents.load() },
-            { "detectedCentsValid", f.detectedCentsValid.load() },
-            { "showConfidenceKeys", f.showConfidenceKeys.load() },
-            { "midiNoteRangeMode", static_cast<int> (f.midiNoteRangeMode.load()) },
-            { "keyFromBass", f.keyFromBass.load() },
-            { "detectMaterialMode", static_cast<int> (f.detectMaterialMode.load()) },
-            { "detectBandMode", static_cast<int> (f.detectBandMode.load()) },
-            { "customMinHz", f.customMinHz.load() },
-            { "customMaxHz", f.customMaxHz.load() },
-            { "originalFineNegHz", f.originalFineNegHz.load() },
-            { "originalFinePosHz", f.originalFinePosHz.load() },
-            { "showMainFreqSplitter", f.showMainFreqSplitter.load() },
-            { "showCustomCurveWindows", f.showCustomCurveWindows.load() },
-            { "lastSettingsOpenW", f.lastSettingsOpenW.load() },
-            { "lastSettingsOpenH", f.lastSettingsOpenH.load() },
-            { "lastSettingsCardH", f.lastSettingsCardH.load() },
-            { "lastSettingsFontScaleX1000", f.lastSettingsFontScaleX1000.load() },
-            { "customNegCurveAmount", f.customNegCurveAmount.load() },
-            { "customPosCurveAmount", f.customPosCurveAmount.load() },
-            { "pitchRatioMode", f.pitchRatioMode.load() },
-            { "detectLengthKind", static_cast<int> (f.detectLengthKind.load()) },
-            { "detectBars", f.detectBars.load() },
-            { "detectBeats", f.detectBeats.load() },
-            { "detectCustomHours", f.detectCustomHours.load() },
-            { "detectCustomMinutes", f.detectCustomMinutes.load() },
-            { "detectCustomSeconds", f.detectCustomSeconds.load() },
-        };
-    }
+/** Every stored field by its attribute name, in document order. */
+FieldValues fieldValues (const tonvek::ProcessorFields& f)
+{
+    return {
+        { "targetMidi", f.targetMidi.load() },
+        { "detectedMidi", f.detectedMidi.load() },
+        { "detectedHz", f.detectedHz.load() },
+        { "customKnobMode", f.customKnobMode.load() },
+        { "customBaseShiftHz", f.customBaseShiftHz.load() },
+        { "customCentreMidi", f.customCentreMidi.load() },
+        { "customKeyFrozen", f.customKeyFrozen.load() },
+        { "freezeAnchorTargetMidi", f.freezeAnchorTargetMidi.load() },
+        { "freezeAnchorShiftHz", f.freezeAnchorShiftHz.load() },
+        { "freezeSemitoneHz", f.freezeSemitoneHz.load() },
+        { "tooltipsEnabled", f.tooltipsEnabled.load() },
+        { "showDetectCents", f.showDetectCents.load() },
+        { "setToKeyCentsEnabled", f.setToKeyCentsEnabled.load() },
+        { "targetCents", f.targetCents.load() },
+        { "detectedCents", f.detectedCents.load() },
+        { "detectedCentsValid", f.detectedCentsValid.load() },
+        { "showConfidenceKeys", f.showConfidenceKeys.load() },
+        { "midiNoteRangeMode", static_cast<int> (f.midiNoteRangeMode.load()) },
+        { "keyFromBass", f.keyFromBass.load() },
+        { "detectMaterialMode", static_cast<int> (f.detectMaterialMode.load()) },
+        { "detectBandMode", static_cast<int> (f.detectBandMode.load()) },
+        { "customMinHz", f.customMinHz.load() },
+        { "customMaxHz", f.customMaxHz.load() },
+        { "originalFineNegHz", f.originalFineNegHz.load() },
+        { "originalFinePosHz", f.originalFinePosHz.load() },
+        { "showMainFreqSplitter", f.showMainFreqSplitter.load() },
+        { "showCustomCurveWindows", f.showCustomCurveWindows.load() },
+        { "lastSettingsOpenW", f.lastSettingsOpenW.load() },
+        { "lastSettingsOpenH", f.lastSettingsOpenH.load() },
+        { "lastSettingsCardH", f.lastSettingsCardH.load() },
+        { "lastSettingsFontScaleX1000", f.lastSettingsFontScaleX1000.load() },
+        { "customNegCurveAmount", f.customNegCurveAmount.load() },
+        { "customPosCurveAmount", f.customPosCurveAmount.load() },
+        { "pitchRatioMode", f.pitchRatioMode.load() },
+        { "detectLengthKind", static_cast<int> (f.detectLengthKind.load()) },
+        { "detectBars", f.detectBars.load() },
+        { "detectBeats", f.detectBeats.load() },
+        { "detectCustomHours", f.detectCustomHours.load() },
+        { "detectCustomMinutes", f.detectCustomMinutes.load() },
+        { "detectCustomSeconds", f.detectCustomSeconds.load() },
+    };
+}
 
-    double fieldValue (const tonvek::ProcessorFields& f, const std::string& name)
-    {
-        for (const auto& [n, v] : fieldValues (f))
-            if (n == name)
-                return v;
-        ADD_FAILURE() << "no field " << name;
-        return 0.0;
-    }
+double fieldValue (const tonvek::ProcessorFields& f, const std::string& name)
+{
+    for (const auto& [n, v] : fieldValues (f))
+        if (n == name)
+            return v;
+    ADD_FAILURE() << "no field " << name;
+    return 0.0;
+}
 
-    /** Every field away from its default, inside the load clamps; floats that
-        have no short decimal form check the float -> text -> float path. */
-    void moveEveryField (tonvek::ProcessorFields& f)
-    {
-        f.targetMidi = 64;
-        f.detectedMidi = 62;
-        f.detectedHz = 293.664764f;
-        f.customKnobMode = true;
-        f.customBaseShiftHz = 0.1f;
-        f.customCentreMidi = 61;
-        f.customKeyFrozen = true;
-        f.freezeAnchorTargetMidi = 63;
-        f.freezeAnchorShiftHz = -7.25f;
-        f.freezeSemitoneHz = 15.5123f;
-        f.tooltipsEnabled = true;
-        f.showDetectCents = false;
-        f.setToKeyCentsEnabled = false;
-        f.targetCents = -37.0f;
-        f.detectedCents = 12.5f;
-        f.detectedCentsValid = true;
-        f.showConfidenceKeys = false;
-        f.midiNoteRangeMode = tonvek::MidiNoteRange::fullRange;
-        f.keyFromBass = false;
-        f.detectMaterialMode = TonvekKeyDetect::MaterialMode::mixLoop;
-        f.detectBandMode = TonvekKeyDetect::DetectBand::full;
-        f.customMinHz = -321.3f;
-        f.customMaxHz = 987.25f;
-        f.originalFineNegHz = 120.7f;
-        f.originalFinePosHz = 4000.0f;
-        f.showMainFreqSplitter = true;
-        f.showCustomCurveWindows = true;
-        f.lastSettingsOpenW = 640;
-        f.lastSettingsOpenH = 480;
-        f.lastSettingsCardH = 300;
-        f.lastSettingsFontScaleX1000 = 2500;
-        f.customNegCurveAmount = -0.75f;
-        f.customPosCurveAmount = 0.3f;
-        f.pitchRatioMode = true;
-        f.detectLengthKind = TonvekKeyDetect::LengthKind::automatic;
-        f.detectBars = 16;
-        f.detectBeats = 3;
-        f.detectCustomHours = 1;
-        f.detectCustomMinutes = 30;
-        f.detectCustomSeconds = 45;
-    }
+/** Every field away from its default, inside the load clamps; floats that
+    have no short decimal form check the float -> text -> float path. */
+void moveEveryField (tonvek::ProcessorFields& f)
+{
+    f.targetMidi = 64;
+    f.detectedMidi = 62;
+    f.detectedHz = 293.664764f;
+    f.customKnobMode = true;
+    f.customBaseShiftHz = 0.1f;
+    f.customCentreMidi = 61;
+    f.customKeyFrozen = true;
+    f.freezeAnchorTargetMidi = 63;
+    f.freezeAnchorShiftHz = -7.25f;
+    f.freezeSemitoneHz = 15.5123f;
+    f.tooltipsEnabled = true;
+    f.showDetectCents = false;
+    f.setToKeyCentsEnabled = false;
+    f.targetCents = -37.0f;
+    f.detectedCents = 12.5f;
+    f.detectedCentsValid = true;
+    f.showConfidenceKeys = false;
+    f.midiNoteRangeMode = tonvek::MidiNoteRange::fullRange;
+    f.keyFromBass = false;
+    f.detectMaterialMode = TonvekKeyDetect::MaterialMode::mixLoop;
+    f.detectBandMode = TonvekKeyDetect::DetectBand::full;
+    f.customMinHz = -321.3f;
+    f.customMaxHz = 987.25f;
+    f.originalFineNegHz = 120.7f;
+    f.originalFinePosHz = 4000.0f;
+    f.showMainFreqSplitter = true;
+    f.showCustomCurveWindows = true;
+    f.lastSettingsOpenW = 640;
+    f.lastSettingsOpenH = 480;
+    f.lastSettingsCardH = 300;
+    f.lastSettingsFontScaleX1000 = 2500;
+    f.customNegCurveAmount = -0.75f;
+    f.customPosCurveAmount = 0.3f;
+    f.pitchRatioMode = true;
+    f.detectLengthKind = TonvekKeyDetect::LengthKind::automatic;
+    f.detectBars = 16;
+    f.detectBeats = 3;
+    f.detectCustomHours = 1;
+    f.detectCustomMinutes = 30;
+    f.detectCustomSeconds = 45;
+}
 
-    juce::MemoryBlock save (TonvekAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock save (TonvekAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 
-    /** The blob's bytes as a string, so that a mismatch shows the documents. */
-    std::string bytesOf (const juce::MemoryBlock& block)
-    {
-        return std::string (static_cast<const char*> (block.getData()), block.getSize());
-    }
+/** The blob's bytes as a string, so that a mismatch shows the documents. */
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
 
-    void load (TonvekAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+void load (TonvekAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
 
-    /** A blob around `text`: magic, length (the true one unless given), text, 0. */
-    juce::MemoryBlock blobOf (const juce::String& text, std::optional<juce::uint32> storedLength = {}, const char* magic = "VC2!")
-    {
-        const auto utf8 = text.toStdString();
-        juce::MemoryBlock block;
-        block.append (magic, 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian (storedLength.value_or (static_cast<juce::uint32> (utf8.size())));
-        block.append (&length, 4);
-        block.append (utf8.data(), utf8.size());
-        block.append ("", 1);
-        return block;
-    }
+/** A blob around `text`: magic, length (the true one unless given), text, 0. */
+juce::MemoryBlock blobOf (const juce::String& text, std::optional<juce::uint32> storedLength = {}, const char* magic = "VC2!")
+{
+    const auto utf8 = text.toStdString();
+    juce::MemoryBlock block;
+    block.append (magic, 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (storedLength.value_or (static_cast<juce::uint32> (utf8.size())));
+    block.append (&length, 4);
+    block.append (utf8.data(), utf8.size());
+    block.append ("", 1);
+    return block;
+}
 
-    /** A state document with the given root attributes and no parameters. */
-    juce::MemoryBlock documentWith (const std::vector<std::pair<const char*, const char*>>& attributes, const char* root = "PARAMS")
-    {
-        juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <";
-        text << root;
-        for (const auto& [name, value] : attributes)
-            text << " " << name << "=\"" << value << "\"";
-        return blobOf (text + "/>");
-    }
+/** A state document with the given root attributes and no parameters. */
+juce::MemoryBlock documentWith (const std::vector<std::pair<const char*, const char*>>& attributes, const char* root = "PARAMS")
+{
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <";
+    text << root;
+    for (const auto& [name, value] : attributes)
+        text << " " << name << "=\"" << value << "\"";
+    return blobOf (text + "/>");
+}
 
-    juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t n)
-    {
-        return juce::MemoryBlock (block.getData(), std::min (n, block.getSize()));
-    }
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t n)
+{
+    return juce::MemoryBlock (block.getData(), std::min (n, block.getSize()));
+}
 } // namespace
 
 //==============================================================================
@@ -380,10 +380,10 @@ TEST (StateDocument, ParameterValuesAreReadLikeAttributes)
 
     const Case cases[] = {
         { "<PARAMS><PARAM id=\"freqShift\" value=\"-1234.5\"/></PARAMS>", -1234.5f },
-        { "<PARAMS><PARAM id=\"freqShift\" value=\"nan\"/></PARAMS>", 0.0f },   // not a number: 0
+        { "<PARAMS><PARAM id=\"freqShift\" value=\"nan\"/></PARAMS>", 0.0f }, // not a number: 0
         { "<PARAMS><PARAM id=\"freqShift\" value=\"-inf\"/></PARAMS>", 0.0f },
         { "<PARAMS><PARAM id=\"freqShift\" value=\"9000\"/></PARAMS>", 5000.0f },
-        { "<PARAMS><PARAM id=\"freqShift\"/></PARAMS>", 300.0f },                 // absent: kept
+        { "<PARAMS><PARAM id=\"freqShift\"/></PARAMS>", 300.0f }, // absent: kept
         { "<PARAMS><PARAM id=\"keyStepUp\" value=\"0\"/></PARAMS>", 300.0f },
     };
 

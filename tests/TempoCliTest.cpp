@@ -9,17 +9,17 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    std::vector<float> beats (double rateHz, double seconds)
-    {
-        return TestSignals::clickBursts (rateHz, sampleRate, static_cast<int> (seconds * sampleRate));
-    }
+std::vector<float> beats (double rateHz, double seconds)
+{
+    return TestSignals::clickBursts (rateHz, sampleRate, static_cast<int> (seconds * sampleRate));
+}
 
-    double bpmOf (const CliRunner::Result& result)
-    {
-        return static_cast<double> (juce::JSON::parse (juce::String (result.out))["bpm"]);
-    }
+double bpmOf (const CliRunner::Result& result)
+{
+    return static_cast<double> (juce::JSON::parse (juce::String (result.out))["bpm"]);
+}
 } // namespace
 
 TEST (TempoCli, EstimatesTheTempoOfAFile)

@@ -11,54 +11,53 @@
 
 namespace
 {
-    constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 44100.0;
 
-    struct TempoTrace
-    {
-        double first = 0.0, last = 0.0;
-        double lowest = std::numeric_limits<double>::max();
-        double highest = std::numeric_limits<double>::lowest();
-        int blocksBeforeFirstChange = -1;
+struct TempoTrace
+{
+    double first = 0.0, last = 0.0;
+    double lowest = std::numeric_limits<double>::max();
+    double highest = std::numeric_limits<double>::lowest();
+    int blocksBeforeFirstChange = -1;
+};
+
+/** Runs `mono` through the processor and follows the published tempo after every block. */
+TempoTrace runAndTrace (ProcessorHarness& harness, const std::vector<float>& mono, int blockSize = 512)
+{
+    auto& p = *harness.processor;
+    TempoTrace trace;
+    trace.first = p.getStandaloneBpm();
+    int blocks = 0;
+    const auto check = [&] {
+        const auto bpm = p.getStandaloneBpm();
+        EXPECT_EQ (bpm, p.getDisplayBpm());
+        trace.lowest = std::min (trace.lowest, bpm);
+        trace.highest = std::max (trace.highest, bpm);
+        if (trace.blocksBeforeFirstChange < 0 && bpm != trace.first)
+            trace.blocksBeforeFirstChange = blocks;
+        ++blocks;
     };
+    harness.run (harness.replicate (mono), blockSize, [&] (int start, juce::MidiBuffer&) { if (start > 0) check(); });
+    check();
+    trace.last = p.getStandaloneBpm();
+    return trace;
+}
 
-    /** Runs `mono` through the processor and follows the published tempo after every block. */
-    TempoTrace runAndTrace (ProcessorHarness& harness, const std::vector<float>& mono, int blockSize = 512)
-    {
-        auto& p = *harness.processor;
-        TempoTrace trace;
-        trace.first = p.getStandaloneBpm();
-        int blocks = 0;
-        const auto check = [&]
-        {
-            const auto bpm = p.getStandaloneBpm();
-            EXPECT_EQ (bpm, p.getDisplayBpm());
-            trace.lowest = std::min (trace.lowest, bpm);
-            trace.highest = std::max (trace.highest, bpm);
-            if (trace.blocksBeforeFirstChange < 0 && bpm != trace.first)
-                trace.blocksBeforeFirstChange = blocks;
-            ++blocks;
-        };
-        harness.run (harness.replicate (mono), blockSize, [&] (int start, juce::MidiBuffer&) { if (start > 0) check(); });
-        check();
-        trace.last = p.getStandaloneBpm();
-        return trace;
-    }
+/** A whole number of 512-sample blocks: a shorter last block would be read with another block time. */
+int wholeBlocks (double s)
+{
+    return static_cast<int> (s * sampleRate) / 512 * 512;
+}
 
-    /** A whole number of 512-sample blocks: a shorter last block would be read with another block time. */
-    int wholeBlocks (double s)
-    {
-        return static_cast<int> (s * sampleRate) / 512 * 512;
-    }
+std::vector<float> seconds (double s, float value = 0.0f)
+{
+    return std::vector<float> (static_cast<size_t> (wholeBlocks (s)), value);
+}
 
-    std::vector<float> seconds (double s, float value = 0.0f)
-    {
-        return std::vector<float> (static_cast<size_t> (wholeBlocks (s)), value);
-    }
-
-    std::vector<float> beats (double rateHz, double s)
-    {
-        return TestSignals::clickBursts (rateHz, sampleRate, wholeBlocks (s));
-    }
+std::vector<float> beats (double rateHz, double s)
+{
+    return TestSignals::clickBursts (rateHz, sampleRate, wholeBlocks (s));
+}
 } // namespace
 
 TEST (TempoEstimate, SilencePublishesNothing)
@@ -67,7 +66,6 @@ TEST (TempoEstimate, SilencePublishesNothing)
     const auto trace = runAndTrace (harness, seconds (8.0));
     EXPECT_EQ (trace.last, 120.0);
     EXPECT_EQ (trace.blocksBeforeFirstChange, -1);
-
 }
 
 TEST (TempoEstimate, ClickTrainAt150BpmIsFound)
@@ -174,27 +172,27 @@ TEST (TempoEstimate, RecoversFromANonFiniteInputSample)
 
 namespace
 {
-    /** The estimator alone, fed `input` in blocks of `blockSize`; 0 when it published nothing. */
-    double estimateInBlocks (const std::vector<float>& input, int blockSize, double rate = sampleRate)
-    {
-        tonvek::TempoEstimator estimator;
-        double bpm = 0.0;
-        for (size_t start = 0; start + static_cast<size_t> (blockSize) <= input.size(); start += static_cast<size_t> (blockSize))
-            if (const auto next = estimator.process (input.data() + start, nullptr, blockSize, rate, bpm))
-                bpm = *next;
-        return bpm;
-    }
+/** The estimator alone, fed `input` in blocks of `blockSize`; 0 when it published nothing. */
+double estimateInBlocks (const std::vector<float>& input, int blockSize, double rate = sampleRate)
+{
+    tonvek::TempoEstimator estimator;
+    double bpm = 0.0;
+    for (size_t start = 0; start + static_cast<size_t> (blockSize) <= input.size(); start += static_cast<size_t> (blockSize))
+        if (const auto next = estimator.process (input.data() + start, nullptr, blockSize, rate, bpm))
+            bpm = *next;
+    return bpm;
+}
 
-    /** Beats at `bpm` with off-beats at `offBeatLevel` of their loudness. */
-    std::vector<float> beatsWithOffBeats (double bpm, double offBeatLevel, double s)
-    {
-        auto out = TestSignals::clickBursts (bpm / 60.0, sampleRate, wholeBlocks (s));
-        const auto half = static_cast<size_t> (std::lround (30.0 / bpm * sampleRate));
-        const auto onBeats = out;
-        for (size_t i = half; i < out.size(); ++i)
-            out[i] += static_cast<float> (offBeatLevel) * onBeats[i - half];
-        return out;
-    }
+/** Beats at `bpm` with off-beats at `offBeatLevel` of their loudness. */
+std::vector<float> beatsWithOffBeats (double bpm, double offBeatLevel, double s)
+{
+    auto out = TestSignals::clickBursts (bpm / 60.0, sampleRate, wholeBlocks (s));
+    const auto half = static_cast<size_t> (std::lround (30.0 / bpm * sampleRate));
+    const auto onBeats = out;
+    for (size_t i = half; i < out.size(); ++i)
+        out[i] += static_cast<float> (offBeatLevel) * onBeats[i - half];
+    return out;
+}
 } // namespace
 
 TEST (TempoEstimate, EveryBlockSizeGivesTheSameTempo)

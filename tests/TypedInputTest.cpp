@@ -1,44 +1,49 @@
+#include "processing/TypedInput.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
-#include "processing/TypedInput.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    constexpr float knobTolerance = 0.002f;
+constexpr float knobTolerance = 0.002f;
 
-    int hzGlassHold (TonvekAudioProcessor& p)
+int hzGlassHold (TonvekAudioProcessor& p)
+{
+    return p.getMotionRec().touchHoldBlocks[static_cast<size_t> (TonvekAutomationLane::HzGlass)].load();
+}
+
+/** Every field a typed text could touch, to see that a text changed nothing. */
+struct Snapshot
+{
+    explicit Snapshot (TonvekAudioProcessor& p)
+        : targetMidi (p.getFields().targetMidi.load())
+        , detectedMidi (p.getFields().detectedMidi.load())
+        , detectedCents (p.getFields().detectedCents.load())
+        , detectedCentsValid (p.getFields().detectedCentsValid.load())
+        , base (p.getFields().customBaseShiftHz.load())
+        , centre (p.getFields().customCentreMidi.load())
+        , knob (p.getFreqShiftValue())
+        , counter (p.getKeyChangeCounter())
+        , hold (hzGlassHold (p))
     {
-        return p.getMotionRec().touchHoldBlocks[static_cast<size_t> (TonvekAutomationLane::HzGlass)].load();
     }
 
-    /** Every field a typed text could touch, to see that a text changed nothing. */
-    struct Snapshot
+    bool operator== (const Snapshot& o) const
     {
-        explicit Snapshot (TonvekAudioProcessor& p)
-            : targetMidi (p.getFields().targetMidi.load()), detectedMidi (p.getFields().detectedMidi.load()),
-              detectedCents (p.getFields().detectedCents.load()), detectedCentsValid (p.getFields().detectedCentsValid.load()),
-              base (p.getFields().customBaseShiftHz.load()), centre (p.getFields().customCentreMidi.load()),
-              knob (p.getFreqShiftValue()), counter (p.getKeyChangeCounter()), hold (hzGlassHold (p))
-        {
-        }
+        return targetMidi == o.targetMidi && detectedMidi == o.detectedMidi && detectedCents == o.detectedCents
+               && detectedCentsValid == o.detectedCentsValid && base == o.base && centre == o.centre && knob == o.knob
+               && counter == o.counter && hold == o.hold;
+    }
 
-        bool operator== (const Snapshot& o) const
-        {
-            return targetMidi == o.targetMidi && detectedMidi == o.detectedMidi && detectedCents == o.detectedCents
-                && detectedCentsValid == o.detectedCentsValid && base == o.base && centre == o.centre && knob == o.knob
-                && counter == o.counter && hold == o.hold;
-        }
-
-        int targetMidi, detectedMidi;
-        float detectedCents;
-        bool detectedCentsValid;
-        float base;
-        int centre;
-        float knob;
-        int counter, hold;
-    };
+    int targetMidi, detectedMidi;
+    float detectedCents;
+    bool detectedCentsValid;
+    float base;
+    int centre;
+    float knob;
+    int counter, hold;
+};
 } // namespace
 
 TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
@@ -48,9 +53,9 @@ TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
         const char* text;
         bool custom;
         float lo, hi;
-        int target;    ///< expected target afterwards
-        float knob;    ///< expected `freqShift`
-        int pickerId;  ///< expected Set to Key picker item, 0 = left alone
+        int target;   ///< expected target afterwards
+        float knob;   ///< expected `freqShift`
+        int pickerId; ///< expected Set to Key picker item, 0 = left alone
         bool holdsHzGlass;
     };
 
@@ -63,9 +68,9 @@ TEST (TypedInput, SetToKeyTextBecomesATargetOrAShift)
         { "-1k", true, -200, 50, 69, -200.0f, 0, true },
         { "1.5 khz", false, -5000, 5000, 69, 1.5f, 0, true },
         { "9k", false, -5000, 5000, 69, 5000.0f, 0, true },
-        { "abc", false, -5000, 5000, 69, 0.0f, 0, true },    // not a note, read as 0 Hz
-        { "abc", true, 20, 300, 69, 20.0f, 0, true },        // ... and kept inside the Custom range
-        { "C#9", false, -5000, 5000, 69, 9.0f, 0, true },    // above the range: not a note, so hertz
+        { "abc", false, -5000, 5000, 69, 0.0f, 0, true }, // not a note, read as 0 Hz
+        { "abc", true, 20, 300, 69, 20.0f, 0, true },     // ... and kept inside the Custom range
+        { "C#9", false, -5000, 5000, 69, 9.0f, 0, true }, // above the range: not a note, so hertz
     };
 
     for (const auto& c : cases)

@@ -34,16 +34,19 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequest)
     readFd = fds[0];
     writeFdForSignals = fds[1];
 
-    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int fd)
-    {
+    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int fd) {
         char buffer[16];
-        while (::read (fd, buffer, sizeof (buffer)) > 0) {}
+        while (::read (fd, buffer, sizeof (buffer)) > 0)
+        {
+        }
 
         if (onQuit)
             onQuit();
     });
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = forwardSignalToPipe;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

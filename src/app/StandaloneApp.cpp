@@ -10,12 +10,12 @@ juce::PropertiesFile::Options TonvekStandaloneApp::getSettingsOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Tonvek";
     options.filenameSuffix = ".settings";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // Linux users expect per-user settings under ~/.config.
     options.folderName = "~/.config/Quillfen Audio/Tonvek";
-   #else
+#else
     options.folderName = "Quillfen Audio/Tonvek";
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

@@ -92,8 +92,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
     // more than a semitone below 190 Hz). Negative when k lies on the skirt of a
     // partial above the bass range or the peak is too faint to be a partial of
     // its own (window sidelobes sit 31 dB down, rounding noise far lower).
-    const auto bassPartialBin = [&] (int k, double frameMax)
-    {
+    const auto bassPartialBin = [&] (int k, double frameMax) {
         while (k > 1 && mag (k - 1) > mag (k))
             --k;
         while (k < numBins - 1 && mag (k + 1) > mag (k))
@@ -416,8 +415,7 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
         }
     }
 
-    const auto fitOf = [&] (int pc, bool& isMinor)
-    {
+    const auto fitOf = [&] (int pc, bool& isMinor) {
         if (midTotal <= 1.0e-18)
         {
             isMinor = false;
@@ -487,8 +485,7 @@ Detector::FusedRoot Detector::resolveTonicFromPitchCollection (const PitchWeight
     const auto bestMajor = argMaxFirst (majFit);
     const auto relMajor = [] (int pc) { return (pc + 3) % 12; };
 
-    const auto accept = [&] (bool flag)
-    {
+    const auto accept = [&] (bool flag) {
         minor = flag;
         return FusedRoot { b, std::min (1.0f, c + 0.15f) };
     };

@@ -10,7 +10,8 @@ namespace tonvek
 struct CaptureRing::Storage
 {
     explicit Storage (int n)
-        : size (n), samples (new std::atomic<float>[static_cast<size_t> (n)])
+        : size (n)
+        , samples (new std::atomic<float>[static_cast<size_t> (n)])
     {
         for (int i = 0; i < n; ++i)
             samples[static_cast<size_t> (i)].store (0.0f, std::memory_order_relaxed);

@@ -10,42 +10,42 @@
 
 namespace
 {
-    constexpr int kMaxPeaks = 16;
-    constexpr int kMaxTable = 48;
+constexpr int kMaxPeaks = 16;
+constexpr int kMaxTable = 48;
 
-    /** Fundamentals are searched up to C7 in every band: a note above a band's top must still
-        be named by its own pitch class, not by whatever low rumble the band holds. */
-    constexpr double kFundamentalCeilingHz = 2100.0;
+/** Fundamentals are searched up to C7 in every band: a note above a band's top must still
+    be named by its own pitch class, not by whatever low rumble the band holds. */
+constexpr double kFundamentalCeilingHz = 2100.0;
 
-    /** Harmonics used to refine the fundamental: the higher ones pin the frequency more
-        finely, a bin's error divided by the harmonic number. */
-    constexpr int kRefineHarmonics = 8;
+/** Harmonics used to refine the fundamental: the higher ones pin the frequency more
+    finely, a bin's error divided by the harmonic number. */
+constexpr int kRefineHarmonics = 8;
 
-    using tonvek::idx;
+using tonvek::idx;
 
-    /** Within +-55 cents of one of the given whole ratios. */
-    bool nearRatio (double ratio, std::initializer_list<int> multiples) noexcept
-    {
-        if (! (ratio > 0.0))
-            return false;
-        for (auto m : multiples)
-            if (std::abs (1200.0 * std::log2 (ratio / m)) <= 55.0)
-                return true;
+/** Within +-55 cents of one of the given whole ratios. */
+bool nearRatio (double ratio, std::initializer_list<int> multiples) noexcept
+{
+    if (! (ratio > 0.0))
         return false;
-    }
+    for (auto m : multiples)
+        if (std::abs (1200.0 * std::log2 (ratio / m)) <= 55.0)
+            return true;
+    return false;
+}
 
-    struct Peak
-    {
-        int bin = 0;
-        double magnitude = 0.0;
-    };
+struct Peak
+{
+    int bin = 0;
+    double magnitude = 0.0;
+};
 
-    struct Entry
-    {
-        double x = 0.0; ///< fractional bin of the fundamental
-        double score = 0.0;
-        int pitchClass = 0;
-    };
+struct Entry
+{
+    double x = 0.0; ///< fractional bin of the fundamental
+    double score = 0.0;
+    int pitchClass = 0;
+};
 } // namespace
 
 bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band,
@@ -208,8 +208,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     }
 
     // Largest magnitude within a bin or two of d (two below 90 Hz, where partials smear).
-    const auto windowed = [&] (double d)
-    {
+    const auto windowed = [&] (double d) {
         if (! (d >= 1.0 && d < numBins)) // also NaN, which must never reach the int cast
             return 0.0;
         const auto centre = static_cast<int> (std::floor (d));
@@ -220,8 +219,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
         return e;
     };
 
-    const auto harmonicScore = [&] (double x)
-    {
+    const auto harmonicScore = [&] (double x) {
         if (x < kLo || x > kHi)
             return -1.0e30;
 
@@ -265,8 +263,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     // One entry per pitch class: the better score, or the lower bin when the scores are close.
     std::array<Entry, kMaxTable> table {};
     int tableSize = 0;
-    const auto insert = [&] (double x)
-    {
+    const auto insert = [&] (double x) {
         if (x < kLo || x > kHi)
             return;
         const auto s = harmonicScore (x);
@@ -304,8 +301,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
 
     // Scores within 0.08 count as equal and the lower bin goes first. That
     // order is not transitive, so a plain insertion sort keeps it well defined.
-    const auto before = [] (const Entry& a, const Entry& b)
-    {
+    const auto before = [] (const Entry& a, const Entry& b) {
         if (std::abs (a.score - b.score) <= 0.08)
             return a.x < b.x;
         return a.score > b.score;
@@ -417,8 +413,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     {
         const auto bestEntry = table[idx (best)];
         int listed = 0;
-        const auto offer = [&] (int pc, double s)
-        {
+        const auto offer = [&] (int pc, double s) {
             if (listed >= 3)
                 return;
             for (int i = 0; i < listed; ++i)

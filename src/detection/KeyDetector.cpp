@@ -154,8 +154,7 @@ void Detector::pushCandidate (Result& result, int root, bool minor, float confid
     if (confidence <= 0.05f && count > 0)
         return;
 
-    const auto sortList = [&]
-    {
+    const auto sortList = [&] {
         std::stable_sort (list.begin(), list.begin() + count,
                           [] (const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
     };
@@ -628,8 +627,7 @@ Result Detector::keyOfStretch (const PitchWeights& weights, const BassHistogram&
     }
 
     // Equal scores keep the tonic with more bass behind it; the pitch-class order never decides.
-    std::stable_sort (scores.begin(), scores.end(), [&bass] (const TonicScore& a, const TonicScore& b)
-    {
+    std::stable_sort (scores.begin(), scores.end(), [&bass] (const TonicScore& a, const TonicScore& b) {
         if (a.score != b.score)
             return a.score > b.score;
         return bass.whole[static_cast<size_t> (a.tonic)] + bass.ends[static_cast<size_t> (a.tonic)]

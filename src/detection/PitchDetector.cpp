@@ -7,24 +7,24 @@
 
 namespace
 {
-    using tonvek::idx;
+using tonvek::idx;
 
-    /** Pitch classes that belong with a root in a voting list: itself, its fifth,
-        major third and minor seventh. */
-    bool isRelatedToRoot (int pc, int root) noexcept
-    {
-        return pc == root || pc == (root + 7) % 12 || pc == (root + 4) % 12 || pc == (root + 10) % 12;
-    }
+/** Pitch classes that belong with a root in a voting list: itself, its fifth,
+    major third and minor seventh. */
+bool isRelatedToRoot (int pc, int root) noexcept
+{
+    return pc == root || pc == (root + 7) % 12 || pc == (root + 4) % 12 || pc == (root + 10) % 12;
+}
 
-    void addUniqueCandidate (KeyEstimate& estimate, int pitchClass, float confidence) noexcept
-    {
-        if (estimate.candidateCount >= 3 || pitchClass < 0)
+void addUniqueCandidate (KeyEstimate& estimate, int pitchClass, float confidence) noexcept
+{
+    if (estimate.candidateCount >= 3 || pitchClass < 0)
+        return;
+    for (int i = 0; i < estimate.candidateCount; ++i)
+        if (estimate.candidates[idx (i)].pitchClass == pitchClass)
             return;
-        for (int i = 0; i < estimate.candidateCount; ++i)
-            if (estimate.candidates[idx (i)].pitchClass == pitchClass)
-                return;
-        estimate.candidates[idx (estimate.candidateCount++)] = { pitchClass, confidence };
-    }
+    estimate.candidates[idx (estimate.candidateCount++)] = { pitchClass, confidence };
+}
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -58,8 +58,7 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
     int frameAltCount = 0;
     bool anyScored = false;
 
-    const auto scoreFrame = [&] (int start)
-    {
+    const auto scoreFrame = [&] (int start) {
         float hz = 0.0f, score = 0.0f;
         int pc = 0;
         std::array<int, 3> altPcs { -1, -1, -1 };
@@ -152,8 +151,7 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
         numRanked = std::min (numRanked + 1, 12);
     }
 
-    const auto add = [&result] (int pc, double score)
-    {
+    const auto add = [&result] (int pc, double score) {
         if (result.topCount >= 3)
             return;
         for (int i = 0; i < result.topCount; ++i)

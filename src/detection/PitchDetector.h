@@ -18,10 +18,10 @@ struct KeyEstimate
         float confidence = 0.0f;
     };
 
-    float hz = 0.0f;          ///< the root's pitch class in octave 3 (MIDI 48 ... 59)
-    int pitchClass = -1;      ///< 0 ... 11, -1 when none
+    float hz = 0.0f;     ///< the root's pitch class in octave 3 (MIDI 48 ... 59)
+    int pitchClass = -1; ///< 0 ... 11, -1 when none
     bool valid = false;
-    float cents = 0.0f;       ///< measured pitch against the nearest equal-tempered note, -50 ... 50
+    float cents = 0.0f; ///< measured pitch against the nearest equal-tempered note, -50 ... 50
     bool centsValid = false;
     std::array<Candidate, 3> candidates {}; ///< first = the chosen root
     int candidateCount = 0;

@@ -10,99 +10,99 @@
 
 namespace
 {
-    constexpr double stepsPerBeatD = TonvekMotionRecEngine::stepsPerBeat;
+constexpr double stepsPerBeatD = TonvekMotionRecEngine::stepsPerBeat;
 
-    /** A position wrapped into the loop [0, loopBeats]; a position that is not
-        finite counts as the loop start. */
-    double wrapIntoLoop (double ppq, double loopBeats) noexcept
+/** A position wrapped into the loop [0, loopBeats]; a position that is not
+    finite counts as the loop start. */
+double wrapIntoLoop (double ppq, double loopBeats) noexcept
+{
+    if (! std::isfinite (ppq))
+        return 0.0;
+
+    auto p = std::fmod (ppq, loopBeats);
+    if (p < 0.0)
+        p += loopBeats;
+    return p;
+}
+
+/** The step a position falls on; rounding can put a wrapped position on
+    the loop end itself, which is the loop start. */
+int stepIndexAt (double ppq, double loopBeats, int steps) noexcept
+{
+    const auto p = wrapIntoLoop (ppq, loopBeats);
+    const auto k = p < loopBeats ? static_cast<int> (std::floor (p * stepsPerBeatD)) : 0;
+    return juce::jlimit (0, steps - 1, k);
+}
+
+/** Lowers a hold counter by one unless the editor has just refreshed it. */
+void countDownHold (std::atomic<int>& hold) noexcept
+{
+    auto blocks = hold.load();
+    if (blocks > 0)
+        hold.compare_exchange_strong (blocks, blocks - 1);
+}
+
+/** The snapshot chunks that steps first ... last (first <= last) fall in, one bit each. */
+std::uint32_t chunksOf (int first, int last) noexcept
+{
+    constexpr auto chunk = TonvekMotionRecEngine::snapshotChunkSteps;
+    const auto below = (std::uint32_t { 1 } << (first / chunk)) - 1u;
+    const auto upTo = (std::uint64_t { 1 } << (last / chunk + 1)) - 1u;
+    return static_cast<std::uint32_t> (upTo) & ~below;
+}
+
+/** Writes one value into every step a block crossed from previousPpq to
+    ppq, on a loop of `steps` steps; see the jump and wrap rules below.
+    Returns the snapshot chunks it wrote. */
+std::uint32_t writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
+{
+    const auto loopBeats = steps / stepsPerBeatD;
+    const auto previousIndex = stepIndexAt (previousPpq, loopBeats, steps);
+    const auto currentIndex = stepIndexAt (ppq, loopBeats, steps);
+    const auto delta = ppq - previousPpq;
+
+    // A jump forward (a relocation), a standstill, or a position that is
+    // not a number: only the step where the block ends.
+    if (! std::isfinite (delta) || delta > threshold || std::abs (delta) < 1.0e-12)
     {
-        if (! std::isfinite (ppq))
-            return 0.0;
-
-        auto p = std::fmod (ppq, loopBeats);
-        if (p < 0.0)
-            p += loopBeats;
-        return p;
+        data[currentIndex] = value;
+        return chunksOf (currentIndex, currentIndex);
     }
 
-    /** The step a position falls on; rounding can put a wrapped position on
-        the loop end itself, which is the loop start. */
-    int stepIndexAt (double ppq, double loopBeats, int steps) noexcept
+    if (delta < -threshold)
     {
-        const auto p = wrapIntoLoop (ppq, loopBeats);
-        const auto k = p < loopBeats ? static_cast<int> (std::floor (p * stepsPerBeatD)) : 0;
-        return juce::jlimit (0, steps - 1, k);
-    }
-
-    /** Lowers a hold counter by one unless the editor has just refreshed it. */
-    void countDownHold (std::atomic<int>& hold) noexcept
-    {
-        auto blocks = hold.load();
-        if (blocks > 0)
-            hold.compare_exchange_strong (blocks, blocks - 1);
-    }
-
-    /** The snapshot chunks that steps first ... last (first <= last) fall in, one bit each. */
-    std::uint32_t chunksOf (int first, int last) noexcept
-    {
-        constexpr auto chunk = TonvekMotionRecEngine::snapshotChunkSteps;
-        const auto below = (std::uint32_t { 1 } << (first / chunk)) - 1u;
-        const auto upTo = (std::uint64_t { 1 } << (last / chunk + 1)) - 1u;
-        return static_cast<std::uint32_t> (upTo) & ~below;
-    }
-
-    /** Writes one value into every step a block crossed from previousPpq to
-        ppq, on a loop of `steps` steps; see the jump and wrap rules below.
-        Returns the snapshot chunks it wrote. */
-    std::uint32_t writeSweep (float* data, int steps, float value, double previousPpq, double ppq, double threshold) noexcept
-    {
-        const auto loopBeats = steps / stepsPerBeatD;
-        const auto previousIndex = stepIndexAt (previousPpq, loopBeats, steps);
-        const auto currentIndex = stepIndexAt (ppq, loopBeats, steps);
-        const auto delta = ppq - previousPpq;
-
-        // A jump forward (a relocation), a standstill, or a position that is
-        // not a number: only the step where the block ends.
-        if (! std::isfinite (delta) || delta > threshold || std::abs (delta) < 1.0e-12)
+        // Back by less than half the loop is a wrap: fill to the loop end
+        // and from its start. Further back is a jump.
+        const auto forward = steps - previousIndex + currentIndex;
+        if (forward <= 0 || forward >= steps / 2)
         {
             data[currentIndex] = value;
             return chunksOf (currentIndex, currentIndex);
         }
 
-        if (delta < -threshold)
-        {
-            // Back by less than half the loop is a wrap: fill to the loop end
-            // and from its start. Further back is a jump.
-            const auto forward = steps - previousIndex + currentIndex;
-            if (forward <= 0 || forward >= steps / 2)
-            {
-                data[currentIndex] = value;
-                return chunksOf (currentIndex, currentIndex);
-            }
-
-            std::fill (data + previousIndex, data + steps, value);
-            std::fill (data, data + currentIndex + 1, value);
-            return chunksOf (previousIndex, steps - 1) | chunksOf (0, currentIndex);
-        }
-
-        // Every step the block crossed, at most 513 points however long the block.
-        const auto crossed = std::min (std::ceil (std::abs (delta) * stepsPerBeatD), 510.0);
-        const auto points = static_cast<int> (crossed) + 2;
-        std::uint32_t written = 0;
-        for (int i = 0; i <= points; ++i)
-        {
-            const auto position = previousPpq + (static_cast<double> (i) / points) * delta;
-            const auto k = stepIndexAt (position, loopBeats, steps);
-            data[k] = value;
-            written |= chunksOf (k, k);
-        }
-        return written;
+        std::fill (data + previousIndex, data + steps, value);
+        std::fill (data, data + currentIndex + 1, value);
+        return chunksOf (previousIndex, steps - 1) | chunksOf (0, currentIndex);
     }
 
-    float limitOrDefault (float value, float low, float high, float fallback) noexcept
+    // Every step the block crossed, at most 513 points however long the block.
+    const auto crossed = std::min (std::ceil (std::abs (delta) * stepsPerBeatD), 510.0);
+    const auto points = static_cast<int> (crossed) + 2;
+    std::uint32_t written = 0;
+    for (int i = 0; i <= points; ++i)
     {
-        return std::isnan (value) ? fallback : juce::jlimit (low, high, value);
+        const auto position = previousPpq + (static_cast<double> (i) / points) * delta;
+        const auto k = stepIndexAt (position, loopBeats, steps);
+        data[k] = value;
+        written |= chunksOf (k, k);
     }
+    return written;
+}
+
+float limitOrDefault (float value, float low, float high, float fallback) noexcept
+{
+    return std::isnan (value) ? fallback : juce::jlimit (low, high, value);
+}
 } // namespace
 
 //==============================================================================
@@ -111,14 +111,14 @@ float TonvekMotionRecEngine::LiveValues::forLane (TonvekAutomationLane lane) con
     switch (lane)
     {
         case TonvekAutomationLane::FreqKnob:
-        case TonvekAutomationLane::HzGlass:           return shiftHz;
-        case TonvekAutomationLane::NegCurveAmount:    return customNegCurveAmount;
-        case TonvekAutomationLane::CustomMinHz:       return customMinHz;
-        case TonvekAutomationLane::CustomMaxHz:       return customMaxHz;
-        case TonvekAutomationLane::PosCurveAmount:    return customPosCurveAmount;
+        case TonvekAutomationLane::HzGlass: return shiftHz;
+        case TonvekAutomationLane::NegCurveAmount: return customNegCurveAmount;
+        case TonvekAutomationLane::CustomMinHz: return customMinHz;
+        case TonvekAutomationLane::CustomMaxHz: return customMaxHz;
+        case TonvekAutomationLane::PosCurveAmount: return customPosCurveAmount;
         case TonvekAutomationLane::OriginalFineNegHz: return originalFineNegHz;
         case TonvekAutomationLane::OriginalFinePosHz: return originalFinePosHz;
-        case TonvekAutomationLane::TargetMidi:        return targetMidi;
+        case TonvekAutomationLane::TargetMidi: return targetMidi;
     }
     return 0.0f;
 }
@@ -164,15 +164,15 @@ float TonvekMotionRecEngine::defaultValue (TonvekAutomationLane lane) noexcept
 {
     switch (lane)
     {
-        case TonvekAutomationLane::CustomMinHz:       return -5000.0f;
-        case TonvekAutomationLane::CustomMaxHz:       return 5000.0f;
+        case TonvekAutomationLane::CustomMinHz: return -5000.0f;
+        case TonvekAutomationLane::CustomMaxHz: return 5000.0f;
         case TonvekAutomationLane::OriginalFineNegHz:
         case TonvekAutomationLane::OriginalFinePosHz: return 250.0f;
-        case TonvekAutomationLane::TargetMidi:        return 60.0f;
+        case TonvekAutomationLane::TargetMidi: return 60.0f;
         case TonvekAutomationLane::FreqKnob:
         case TonvekAutomationLane::NegCurveAmount:
         case TonvekAutomationLane::PosCurveAmount:
-        case TonvekAutomationLane::HzGlass:           return 0.0f;
+        case TonvekAutomationLane::HzGlass: return 0.0f;
     }
     return 0.0f;
 }
@@ -508,16 +508,14 @@ void TonvekMotionRecEngine::copyTimelines (TimelineSet& destination) const
     const auto chunks = (steps + snapshotChunkSteps - 1) / snapshotChunkSteps;
     const auto inUse = chunksOf (0, steps - 1);
 
-    const auto copyChunk = [&] (int chunk)
-    {
+    const auto copyChunk = [&] (int chunk) {
         const auto first = chunk * snapshotChunkSteps;
         const auto count = std::min (snapshotChunkSteps, steps - first);
         for (size_t i = 0; i < static_cast<size_t> (numLanes); ++i)
             std::copy_n (timelines[i].data() + first, count, destination.lanes[i].data() + first);
     };
 
-    const auto copyChunks = [&] (std::uint32_t which)
-    {
+    const auto copyChunks = [&] (std::uint32_t which) {
         for (int chunk = 0; chunk < chunks; ++chunk)
             if ((which & (1u << chunk)) != 0)
                 copyChunk (chunk);

@@ -11,15 +11,15 @@
 /** The nine MotionRec lanes; each records one control's value per step. */
 enum class TonvekAutomationLane
 {
-    FreqKnob = 0,          ///< the FREQ SHIFT knob (Hz)
-    NegCurveAmount,        ///< Custom mapping curve below centre
-    CustomMinHz,           ///< Custom range minimum
-    CustomMaxHz,           ///< Custom range maximum
-    PosCurveAmount,        ///< Custom mapping curve above centre
-    OriginalFineNegHz,     ///< Original mode fine zone below centre
-    OriginalFinePosHz,     ///< Original mode fine zone above centre
-    TargetMidi,            ///< Set to Key target note
-    HzGlass                ///< the Hz readout (Hz)
+    FreqKnob = 0,      ///< the FREQ SHIFT knob (Hz)
+    NegCurveAmount,    ///< Custom mapping curve below centre
+    CustomMinHz,       ///< Custom range minimum
+    CustomMaxHz,       ///< Custom range maximum
+    PosCurveAmount,    ///< Custom mapping curve above centre
+    OriginalFineNegHz, ///< Original mode fine zone below centre
+    OriginalFinePosHz, ///< Original mode fine zone above centre
+    TargetMidi,        ///< Set to Key target note
+    HzGlass            ///< the Hz readout (Hz)
 };
 
 /** MotionRec: records and replays control movements on a musical timeline
@@ -44,9 +44,9 @@ class TonvekMotionRecEngine
 public:
     static constexpr int numLanes = 9;
     static constexpr int stepsPerBeat = 24;
-    static constexpr int minStepCount = 96;     ///< one bar
-    static constexpr int maxStepCount = 24576;  ///< 256 bars; the size of every timeline
-    static constexpr int touchHoldLength = 48;  ///< blocks a lane stays touched after an edit
+    static constexpr int minStepCount = 96;         ///< one bar
+    static constexpr int maxStepCount = 24576;      ///< 256 bars; the size of every timeline
+    static constexpr int touchHoldLength = 48;      ///< blocks a lane stays touched after an edit
     static constexpr int snapshotChunkSteps = 1024; ///< steps of every lane a snapshot copies per hold of the lock
     static_assert (maxStepCount / snapshotChunkSteps <= 32, "one bit per chunk in a 32-bit mask");
 
@@ -253,8 +253,8 @@ private:
     void publish (const BlockOutput& output) noexcept;
 
     mutable juce::SpinLock timelineLock;
-    std::array<std::vector<float>, numLanes> timelines; // guarded by timelineLock
-    std::atomic<int> stepCount { 384 };                 // written under timelineLock
+    std::array<std::vector<float>, numLanes> timelines;   // guarded by timelineLock
+    std::atomic<int> stepCount { 384 };                   // written under timelineLock
     mutable std::atomic<std::uint32_t> dirtyChunks { 0 }; // chunks the step wrote, set under timelineLock
 
     std::atomic<unsigned> clockRestarts { 0 };

@@ -61,7 +61,9 @@ namespace
     bool copyPermissions (const juce::File& model, const juce::File& file)
     {
 #if ! JUCE_WINDOWS
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (stat (model.getFullPathName().toRawUTF8(), &info) != 0)
             return ! model.exists();
         return chmod (file.getFullPathName().toRawUTF8(), info.st_mode & 07777) == 0;

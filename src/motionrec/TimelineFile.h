@@ -25,66 +25,66 @@
 */
 namespace tonvek::TimelineFile
 {
-    inline constexpr char kMagic[8] = { 'T', 'V', 'K', 'M', 'O', 'R', 'E', '1' };
-    inline constexpr int kFormatVersion = 2;
-    inline constexpr int headerSizeVersion1 = 32;
-    inline constexpr int headerSizeVersion2 = 45;
+inline constexpr char kMagic[8] = { 'T', 'V', 'K', 'M', 'O', 'R', 'E', '1' };
+inline constexpr int kFormatVersion = 2;
+inline constexpr int headerSizeVersion1 = 32;
+inline constexpr int headerSizeVersion2 = 45;
 
-    inline constexpr const char* exportErrorMessage = "Could not export .more file.";
-    inline constexpr const char* importErrorMessage = "Could not import that .more file (not a Tonvek MotionRec).";
+inline constexpr const char* exportErrorMessage = "Could not export .more file.";
+inline constexpr const char* importErrorMessage = "Could not import that .more file (not a Tonvek MotionRec).";
 
-    /** The standalone loop choice stored with the timelines. */
-    struct LoopChoice
+/** The standalone loop choice stored with the timelines. */
+struct LoopChoice
+{
+    bool customTime = false;
+    int barsIndex = 2;
+    double customMinutes = 30.0;
+};
+
+/** A file read into memory, ready to be swapped into an engine. */
+struct ImportedTimelines
+{
+    int version = kFormatVersion;
+    LoopChoice loop;
+    TonvekMotionRecEngine::TimelineSet timelines;
+};
+
+/** What an export or import did, for the panel to act on. */
+struct Outcome
+{
+    enum class Status
     {
-        bool customTime = false;
-        int barsIndex = 2;
-        double customMinutes = 30.0;
+        nothingChosen, ///< no file: nothing happened and nothing is shown
+        done,          ///< `file` was written or read
+        failed         ///< show `message`; an import changed nothing
     };
 
-    /** A file read into memory, ready to be swapped into an engine. */
-    struct ImportedTimelines
-    {
-        int version = kFormatVersion;
-        LoopChoice loop;
-        TonvekMotionRecEngine::TimelineSet timelines;
-    };
+    Status status = Status::nothingChosen;
+    juce::File file;
+    juce::String message;
 
-    /** What an export or import did, for the panel to act on. */
-    struct Outcome
-    {
-        enum class Status
-        {
-            nothingChosen, ///< no file: nothing happened and nothing is shown
-            done,          ///< `file` was written or read
-            failed         ///< show `message`; an import changed nothing
-        };
+    bool succeeded() const noexcept { return status == Status::done; }
+};
 
-        Status status = Status::nothingChosen;
-        juce::File file;
-        juce::String message;
+/** The file an export writes for a chosen file: its extension becomes ".more". */
+juce::File withMoreExtension (const juce::File& chosen);
 
-        bool succeeded() const noexcept { return status == Status::done; }
-    };
+/** Writes a version 2 file body; false on a stream error. */
+bool write (juce::OutputStream& out, const TonvekMotionRecEngine::TimelineSet& timelines, const LoopChoice& loop);
 
-    /** The file an export writes for a chosen file: its extension becomes ".more". */
-    juce::File withMoreExtension (const juce::File& chosen);
+/** Reads and checks a version 1 or 2 file. On false, `result` holds no
+    meaning and nothing else was touched. */
+bool read (juce::InputStream& in, ImportedTimelines& result);
 
-    /** Writes a version 2 file body; false on a stream error. */
-    bool write (juce::OutputStream& out, const TonvekMotionRecEngine::TimelineSet& timelines, const LoopChoice& loop);
+/** Swaps the read timelines into the engine, sets its loop choice and
+    restarts the standalone clock. `imported` then holds the old timelines. */
+void apply (TonvekMotionRecEngine& engine, ImportedTimelines& imported);
 
-    /** Reads and checks a version 1 or 2 file. On false, `result` holds no
-        meaning and nothing else was touched. */
-    bool read (juce::InputStream& in, ImportedTimelines& result);
+/** Export to the chosen file (the panel's save dialog result). The file
+    is written beside the target and renamed over it only when complete,
+    so a failed export leaves an existing file as it was. */
+Outcome exportToFile (TonvekMotionRecEngine& engine, const juce::File& chosen);
 
-    /** Swaps the read timelines into the engine, sets its loop choice and
-        restarts the standalone clock. `imported` then holds the old timelines. */
-    void apply (TonvekMotionRecEngine& engine, ImportedTimelines& imported);
-
-    /** Export to the chosen file (the panel's save dialog result). The file
-        is written beside the target and renamed over it only when complete,
-        so a failed export leaves an existing file as it was. */
-    Outcome exportToFile (TonvekMotionRecEngine& engine, const juce::File& chosen);
-
-    /** Import from the chosen file (the panel's open dialog result). */
-    Outcome importFromFile (TonvekMotionRecEngine& engine, const juce::File& chosen);
+/** Import from the chosen file (the panel's open dialog result). */
+Outcome importFromFile (TonvekMotionRecEngine& engine, const juce::File& chosen);
 } // namespace tonvek::TimelineFile

@@ -10,125 +10,141 @@
 
 namespace
 {
-    /** Four floats in one vector register (SSE on x86-64). */
-    typedef float Float4 __attribute__ ((vector_size (16)));
+/** Four floats in one vector register (SSE on x86-64). */
+typedef float Float4 __attribute__ ((vector_size (16)));
 
-    constexpr int numPoles = 12;
-    constexpr int numGroups = numPoles / 4;
+constexpr int numPoles = 12;
+constexpr int numGroups = numPoles / 4;
 
-    /** Samples whose shift, cutoff and oscillator are worked out ahead of the
-        network, so that the network loop does nothing but filter. */
-    constexpr int chunkSize = 64;
+/** Samples whose shift, cutoff and oscillator are worked out ahead of the
+    network, so that the network loop does nothing but filter. */
+constexpr int chunkSize = 64;
 
-    /** Prototype of the analytic-signal network: residues r_k and poles p_k of
-        a 12-pole complex IIR whose output keeps its real and imaginary parts
-        90 degrees apart over the audio band once scaled by b = 20000 / fs. */
-    constexpr float kResidues[numPoles][2] = {
-        { -0.00022435209f, 0.0054349904f }, { 0.010750056f, -0.017389068f }, { -0.045679588f, 0.022916693f },
-        { 0.112825006f, 0.0027841367f },    { -0.20806758f, -0.10462896f },  { 0.28717837f, 0.3361924f },
-        { -0.2546753f, -0.6830339f },       { 0.048108183f, 0.95406157f },   { 0.22786136f, -0.89127356f },
-        { -0.36541185f, 0.5250883f },       { 0.28072906f, -0.1551312f },    { -0.09350618f, 0.0051224586f },
-    };
+/** Prototype of the analytic-signal network: residues r_k and poles p_k of
+    a 12-pole complex IIR whose output keeps its real and imaginary parts
+    90 degrees apart over the audio band once scaled by b = 20000 / fs. */
+constexpr float kResidues[numPoles][2] = {
+    { -0.00022435209f, 0.0054349904f },
+    { 0.010750056f, -0.017389068f },
+    { -0.045679588f, 0.022916693f },
+    { 0.112825006f, 0.0027841367f },
+    { -0.20806758f, -0.10462896f },
+    { 0.28717837f, 0.3361924f },
+    { -0.2546753f, -0.6830339f },
+    { 0.048108183f, 0.95406157f },
+    { 0.22786136f, -0.89127356f },
+    { -0.36541185f, 0.5250883f },
+    { 0.28072906f, -0.1551312f },
+    { -0.09350618f, 0.0051224586f },
+};
 
-    constexpr float kPoles[numPoles][2] = {
-        { -0.0049533597f, 0.009257988f }, { -0.01785949f, 0.027349373f }, { -0.04137144f, 0.07447569f },
-        { -0.088214844f, 0.17834967f },   { -0.17922966f, 0.3960134f },   { -0.3382618f, 0.82922953f },
-        { -0.5576887f, 1.6129854f },      { -0.7351577f, 2.799874f },     { -0.7190574f, 4.163962f },
-        { -0.517871f, 5.2972484f },       { -0.28019747f, 5.995986f },    { -0.085275136f, 6.304849f },
-    };
+constexpr float kPoles[numPoles][2] = {
+    { -0.0049533597f, 0.009257988f },
+    { -0.01785949f, 0.027349373f },
+    { -0.04137144f, 0.07447569f },
+    { -0.088214844f, 0.17834967f },
+    { -0.17922966f, 0.3960134f },
+    { -0.3382618f, 0.82922953f },
+    { -0.5576887f, 1.6129854f },
+    { -0.7351577f, 2.799874f },
+    { -0.7190574f, 4.163962f },
+    { -0.517871f, 5.2972484f },
+    { -0.28019747f, 5.995986f },
+    { -0.085275136f, 6.304849f },
+};
 
-    constexpr float kDirectGain = 0.0010482288f;
+constexpr float kDirectGain = 0.0010482288f;
 
-    /** Above 20 kHz / 0.46 the top pole would pass Nyquist: the network then
-        keeps its digital shape and covers 0.46 fs instead of 20 kHz. */
-    constexpr float kMaxScale = 0.46f;
+/** Above 20 kHz / 0.46 the top pole would pass Nyquist: the network then
+    keeps its digital shape and covers 0.46 fs instead of 20 kHz. */
+constexpr float kMaxScale = 0.46f;
 
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-    inline Float4 broadcast (float x) noexcept
+inline Float4 broadcast (float x) noexcept
+{
+    return Float4 { x, x, x, x };
+}
+
+/** Lane 0: the sum of a's lanes, lane 1: the sum of b's lanes. */
+inline Float4 horizontalSums (Float4 a, Float4 b) noexcept
+{
+    const Float4 pairs = Float4 { a[0], b[0], a[1], b[1] } + Float4 { a[2], b[2], a[3], b[3] };
+    return pairs + Float4 { pairs[2], pairs[3], pairs[0], pairs[1] };
+}
+
+/** Two doubles in one vector register, and the matching 64-bit integers. */
+typedef double Double2 __attribute__ ((vector_size (16)));
+typedef long long Int2 __attribute__ ((vector_size (16)));
+
+/** sin x and cos x of two phases at once, to double precision (error
+    below 3e-16 for |x| up to 1e6): x = q pi/2 + r with |r| <= pi/4 by
+    two-part Cody-Waite reduction, the fdlibm kernel polynomials on r,
+    then the quadrant q mod 4 swaps and negates the pair. */
+inline void sinCos (Double2 x, Double2& sinOut, Double2& cosOut) noexcept
+{
+    constexpr double roundingShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    constexpr double twoOverPi = 2.0 / juce::MathConstants<double>::pi;
+    constexpr double halfPiHigh = 1.57079632673412561417e+00; // 33 bits: q * halfPiHigh is exact
+    constexpr double halfPiLow = 6.07710050650619224932e-11;
+
+    const Double2 shifted = x * twoOverPi + roundingShifter;
+    const Double2 q = shifted - roundingShifter;
+    const Double2 r = (x - q * halfPiHigh) - q * halfPiLow;
+    const Double2 z = r * r;
+
+    const Double2 sinR = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const Double2 cosR = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+
+    // The low bits of the shifted value are q mod 4: odd quadrants swap
+    // sine and cosine, quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+    // (Bit masks rather than compares: SSE2 has no 64-bit integer compare.)
+    const auto quadrant = reinterpret_cast<Int2> (shifted);
+    const Int2 odd = -(quadrant & 1);
+    const auto sinBits = reinterpret_cast<Int2> (sinR);
+    const auto cosBits = reinterpret_cast<Int2> (cosR);
+
+    sinOut = reinterpret_cast<Double2> (((cosBits & odd) | (sinBits & ~odd)) ^ ((quadrant & 2) << 62));
+    cosOut = reinterpret_cast<Double2> (((sinBits & odd) | (cosBits & ~odd)) ^ (((quadrant + 1) & 2) << 62));
+}
+
+/** cos and sin of phases[0 .. length) as floats, two at a time (an odd
+    length writes one spare value past the end). */
+inline void oscillatorFromPhases (const double* phases, int length, float* cosOut, float* sinOut) noexcept
+{
+    for (int j = 0; j < length; j += 2)
     {
-        return Float4 { x, x, x, x };
+        Double2 sinPhi, cosPhi;
+        sinCos (Double2 { phases[j], phases[j + 1] }, sinPhi, cosPhi);
+        cosOut[j] = static_cast<float> (cosPhi[0]);
+        cosOut[j + 1] = static_cast<float> (cosPhi[1]);
+        sinOut[j] = static_cast<float> (sinPhi[0]);
+        sinOut[j + 1] = static_cast<float> (sinPhi[1]);
     }
+}
 
-    /** Lane 0: the sum of a's lanes, lane 1: the sum of b's lanes. */
-    inline Float4 horizontalSums (Float4 a, Float4 b) noexcept
+/** cos and sin of phi0 + j step as floats for a fixed step: the first
+    two exactly, the rest by turning that pair on by 2 step at a time.
+    Over a chunk the rotation drifts by about 1e-14, far below what a
+    float can show. (An odd length writes one spare value.) */
+inline void oscillatorByRotation (double phi0, double step, int length, float* cosOut, float* sinOut) noexcept
+{
+    Double2 sinPhi, cosPhi, sinStep, cosStep;
+    sinCos (Double2 { phi0, phi0 + step }, sinPhi, cosPhi);
+    sinCos (Double2 { 2.0 * step, 2.0 * step }, sinStep, cosStep);
+
+    for (int j = 0; j < length; j += 2)
     {
-        const Float4 pairs = Float4 { a[0], b[0], a[1], b[1] } + Float4 { a[2], b[2], a[3], b[3] };
-        return pairs + Float4 { pairs[2], pairs[3], pairs[0], pairs[1] };
+        cosOut[j] = static_cast<float> (cosPhi[0]);
+        cosOut[j + 1] = static_cast<float> (cosPhi[1]);
+        sinOut[j] = static_cast<float> (sinPhi[0]);
+        sinOut[j + 1] = static_cast<float> (sinPhi[1]);
+
+        const auto c = cosPhi * cosStep - sinPhi * sinStep;
+        sinPhi = sinPhi * cosStep + cosPhi * sinStep;
+        cosPhi = c;
     }
-
-    /** Two doubles in one vector register, and the matching 64-bit integers. */
-    typedef double Double2 __attribute__ ((vector_size (16)));
-    typedef long long Int2 __attribute__ ((vector_size (16)));
-
-    /** sin x and cos x of two phases at once, to double precision (error
-        below 3e-16 for |x| up to 1e6): x = q pi/2 + r with |r| <= pi/4 by
-        two-part Cody-Waite reduction, the fdlibm kernel polynomials on r,
-        then the quadrant q mod 4 swaps and negates the pair. */
-    inline void sinCos (Double2 x, Double2& sinOut, Double2& cosOut) noexcept
-    {
-        constexpr double roundingShifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-        constexpr double twoOverPi = 2.0 / juce::MathConstants<double>::pi;
-        constexpr double halfPiHigh = 1.57079632673412561417e+00; // 33 bits: q * halfPiHigh is exact
-        constexpr double halfPiLow = 6.07710050650619224932e-11;
-
-        const Double2 shifted = x * twoOverPi + roundingShifter;
-        const Double2 q = shifted - roundingShifter;
-        const Double2 r = (x - q * halfPiHigh) - q * halfPiLow;
-        const Double2 z = r * r;
-
-        const Double2 sinR = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-        const Double2 cosR = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-
-        // The low bits of the shifted value are q mod 4: odd quadrants swap
-        // sine and cosine, quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-        // (Bit masks rather than compares: SSE2 has no 64-bit integer compare.)
-        const auto quadrant = reinterpret_cast<Int2> (shifted);
-        const Int2 odd = -(quadrant & 1);
-        const auto sinBits = reinterpret_cast<Int2> (sinR);
-        const auto cosBits = reinterpret_cast<Int2> (cosR);
-
-        sinOut = reinterpret_cast<Double2> (((cosBits & odd) | (sinBits & ~odd)) ^ ((quadrant & 2) << 62));
-        cosOut = reinterpret_cast<Double2> (((sinBits & odd) | (cosBits & ~odd)) ^ (((quadrant + 1) & 2) << 62));
-    }
-
-    /** cos and sin of phases[0 .. length) as floats, two at a time (an odd
-        length writes one spare value past the end). */
-    inline void oscillatorFromPhases (const double* phases, int length, float* cosOut, float* sinOut) noexcept
-    {
-        for (int j = 0; j < length; j += 2)
-        {
-            Double2 sinPhi, cosPhi;
-            sinCos (Double2 { phases[j], phases[j + 1] }, sinPhi, cosPhi);
-            cosOut[j] = static_cast<float> (cosPhi[0]);
-            cosOut[j + 1] = static_cast<float> (cosPhi[1]);
-            sinOut[j] = static_cast<float> (sinPhi[0]);
-            sinOut[j + 1] = static_cast<float> (sinPhi[1]);
-        }
-    }
-
-    /** cos and sin of phi0 + j step as floats for a fixed step: the first
-        two exactly, the rest by turning that pair on by 2 step at a time.
-        Over a chunk the rotation drifts by about 1e-14, far below what a
-        float can show. (An odd length writes one spare value.) */
-    inline void oscillatorByRotation (double phi0, double step, int length, float* cosOut, float* sinOut) noexcept
-    {
-        Double2 sinPhi, cosPhi, sinStep, cosStep;
-        sinCos (Double2 { phi0, phi0 + step }, sinPhi, cosPhi);
-        sinCos (Double2 { 2.0 * step, 2.0 * step }, sinStep, cosStep);
-
-        for (int j = 0; j < length; j += 2)
-        {
-            cosOut[j] = static_cast<float> (cosPhi[0]);
-            cosOut[j + 1] = static_cast<float> (cosPhi[1]);
-            sinOut[j] = static_cast<float> (sinPhi[0]);
-            sinOut[j + 1] = static_cast<float> (sinPhi[1]);
-
-            const auto c = cosPhi * cosStep - sinPhi * sinStep;
-            sinPhi = sinPhi * cosStep + cosPhi * sinStep;
-            cosPhi = c;
-        }
-    }
+}
 } // namespace
 
 /** Coefficients c_k, poles q_k and direct gain d, and per channel the states
@@ -270,8 +286,8 @@ void BodeFrequencyShifter::runControl (ControlChunk& chunk, int length) noexcept
     // and the coefficients are current, every sample of the chunk would take
     // the same values again: only the oscillator moves, by a fixed step.
     const auto atRest = shift + (target - shift) * shiftSmoothing == shift
-                     && cutoff + (cutoffTargetFor (shift) - cutoff) * cutoffSmoothing == cutoff
-                     && std::abs (cutoff - lastCutoff) <= 0.25;
+                        && cutoff + (cutoffTargetFor (shift) - cutoff) * cutoffSmoothing == cutoff
+                        && std::abs (cutoff - lastCutoff) <= 0.25;
 
     if (atRest)
     {

@@ -33,7 +33,8 @@ namespace
     }
 } // namespace
 
-DetectionSession::DetectionSession (PitchDetector& detector) : pitchDetector (detector)
+DetectionSession::DetectionSession (PitchDetector& detector)
+    : pitchDetector (detector)
 {
     pitchDetector.setCancelFlag (&cancel);
 }

@@ -102,20 +102,24 @@ private:
     PitchDetector& pitchDetector;
     TonvekKeyDetect::RunState state;
     TonvekKeyDetect::RunClock clock;
-    Analysis runAnalysis;         ///< written before the worker starts
-    double runTempoBpm = 120.0;   ///< written before the worker starts
+    Analysis runAnalysis;       ///< written before the worker starts
+    double runTempoBpm = 120.0; ///< written before the worker starts
 
-    std::atomic<bool> cancel { false };   ///< abandons an analysis in progress
-    std::mutex analysisLock;              ///< one analysis at a time
+    std::atomic<bool> cancel { false }; ///< abandons an analysis in progress
+    std::mutex analysisLock;            ///< one analysis at a time
 
-    std::mutex previewRequestLock;        ///< guards the preview request (never the audio thread)
+    std::mutex previewRequestLock; ///< guards the preview request (never the audio thread)
     std::optional<std::pair<double, Analysis>> previewRequest;
     std::atomic<int> previewCount { 0 };
 
     class KeyDetectThread : public juce::Thread
     {
     public:
-        explicit KeyDetectThread (DetectionSession& s) : juce::Thread ("TonvekKeyDetect"), session (s) {}
+        explicit KeyDetectThread (DetectionSession& s)
+            : juce::Thread ("TonvekKeyDetect")
+            , session (s)
+        {
+        }
         void run() override { session.listenAndAnalyse(); }
 
     private:
@@ -125,7 +129,11 @@ private:
     class PreviewThread : public juce::Thread
     {
     public:
-        explicit PreviewThread (DetectionSession& s) : juce::Thread ("TonvekKeyPreview"), session (s) {}
+        explicit PreviewThread (DetectionSession& s)
+            : juce::Thread ("TonvekKeyPreview")
+            , session (s)
+        {
+        }
         void run() override;
 
     private:

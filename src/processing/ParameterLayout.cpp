@@ -18,12 +18,9 @@ juce::NormalisableRange<float> shiftRange()
     // grid (12.5 Hz became 12.5015 Hz and read "12.501 Hz").
     juce::NormalisableRange<float> range (
         -maxShiftHz, maxShiftHz,
-        [] (float start, float end, float proportion)
-        { return static_cast<float> (static_cast<double> (start) + (static_cast<double> (end) - static_cast<double> (start)) * static_cast<double> (proportion)); },
-        [] (float start, float end, float value)
-        { return static_cast<float> ((static_cast<double> (value) - static_cast<double> (start)) / (static_cast<double> (end) - static_cast<double> (start))); },
-        [] (float start, float end, float value)
-        {
+        [] (float start, float end, float proportion) { return static_cast<float> (static_cast<double> (start) + (static_cast<double> (end) - static_cast<double> (start)) * static_cast<double> (proportion)); },
+        [] (float start, float end, float value) { return static_cast<float> ((static_cast<double> (value) - static_cast<double> (start)) / (static_cast<double> (end) - static_cast<double> (start))); },
+        [] (float start, float end, float value) {
             constexpr double stepsPerHz = 1000.0; // 1 / shiftStepHz, exact
             const auto onGrid = std::round (static_cast<double> (value) * stepsPerHz) / stepsPerHz;
             return static_cast<float> (juce::jlimit (static_cast<double> (start), static_cast<double> (end), onGrid));

@@ -157,10 +157,10 @@ public:
     void clampShiftToCustomRange();
 
     // The knob's range controls; each holds its lane against playback and clamps.
-    void setCustomMinHz (float hz);            ///< -5000 ... -1
-    void setCustomMaxHz (float hz);            ///< 1 ... 5000
-    void setOriginalFineNegHz (float hz);      ///< |hz| up to 5000
-    void setOriginalFinePosHz (float hz);      ///< |hz| up to 5000
+    void setCustomMinHz (float hz);              ///< -5000 ... -1
+    void setCustomMaxHz (float hz);              ///< 1 ... 5000
+    void setOriginalFineNegHz (float hz);        ///< |hz| up to 5000
+    void setOriginalFinePosHz (float hz);        ///< |hz| up to 5000
     void setCustomNegCurveAmount (float amount); ///< -1 ... 1
     void setCustomPosCurveAmount (float amount); ///< -1 ... 1
 
@@ -220,14 +220,14 @@ public:
     void setDetectBand (TonvekKeyDetect::DetectBand band);
     void setKeyFromBass (bool on);
     void setMidiNoteRange (tonvek::MidiNoteRange range);
-    void setDetectLengthBars (int bars);       ///< 1, 2, 4, 8 or 16, else 2
-    void setDetectLengthBeats (int beats);     ///< 1 ... 4
+    void setDetectLengthBars (int bars);   ///< 1, 2, 4, 8 or 16, else 2
+    void setDetectLengthBeats (int beats); ///< 1 ... 4
     void setDetectCustomTime (int hours, int minutes, int seconds);
     void setDetectLengthAuto();
 
     void setTooltipsEnabled (bool on);
     void setShowDetectCents (bool on);
-    void setShowConfidenceKeys (bool on);      ///< off also empties the confidence list
+    void setShowConfidenceKeys (bool on); ///< off also empties the confidence list
     void setShowMainFreqSplitter (bool on);
     void setShowCustomCurveWindows (bool on);
     void setLastSettingsOpenSize (int width, int height);

@@ -108,20 +108,19 @@ namespace
     {
         switch (attribute.rule)
         {
-            case LoadRule::asStored:     return true;
-            case LoadRule::within:       x = juce::jlimit (attribute.lo, attribute.hi, x); return true;
-            case LoadRule::atLeast:      x = std::max (x, attribute.lo); return true;
-            case LoadRule::flag:         x = x > 0.0 ? 1.0 : 0.0; return true;
+            case LoadRule::asStored: return true;
+            case LoadRule::within: x = juce::jlimit (attribute.lo, attribute.hi, x); return true;
+            case LoadRule::atLeast: x = std::max (x, attribute.lo); return true;
+            case LoadRule::flag: x = x > 0.0 ? 1.0 : 0.0; return true;
             case LoadRule::zeroBelowOne: x = x < 1.0 ? 0.0 : x; return true;
-            case LoadRule::barChoice:    return x == 1.0 || x == 2.0 || x == 4.0 || x == 8.0 || x == 16.0;
+            case LoadRule::barChoice: return x == 1.0 || x == 2.0 || x == 4.0 || x == 8.0 || x == 16.0;
         }
         return false;
     }
 
     juce::var saveAttribute (const Attribute& attribute, const Fields& fields)
     {
-        return std::visit ([&] (auto member) -> juce::var
-        {
+        return std::visit ([&] (auto member) -> juce::var {
             using Value = decltype ((fields.*member).load());
             const auto value = (fields.*member).load();
             if constexpr (std::is_same_v<Value, float>)
@@ -130,13 +129,13 @@ namespace
                 return static_cast<int> (value); // the document keeps the integers
             else
                 return value;
-        }, attribute.field);
+        },
+                           attribute.field);
     }
 
     void loadAttribute (const Attribute& attribute, Fields& fields, const juce::var& value)
     {
-        std::visit ([&] (auto member)
-        {
+        std::visit ([&] (auto member) {
             using Value = decltype ((fields.*member).load());
             if constexpr (std::is_same_v<Value, bool>)
             {
@@ -154,7 +153,8 @@ namespace
                 if (applyRule (attribute, x))
                     (fields.*member).store (static_cast<Value> (static_cast<int> (x)));
             }
-        }, attribute.field);
+        },
+                    attribute.field);
     }
 
     /** True when no element repeats an attribute. JUCE's parser keeps both

@@ -7,11 +7,11 @@ namespace tonvek
 {
 namespace
 {
-    constexpr double lowBandHz = 150.0;   ///< kick and bass below
-    constexpr double midBandHz = 2500.0;  ///< snare body between, hats and clicks above
-    constexpr double periodicityFloor = 0.2; ///< below this normalised correlation there is no clear beat (a pad's swell reaches 0.14)
+    constexpr double lowBandHz = 150.0;        ///< kick and bass below
+    constexpr double midBandHz = 2500.0;       ///< snare body between, hats and clicks above
+    constexpr double periodicityFloor = 0.2;   ///< below this normalised correlation there is no clear beat (a pad's swell reaches 0.14)
     constexpr double onsetToLevelFloor = 0.03; ///< a held tone rises far less than this per frame, relative to its level
-    constexpr double halfBeatRatio = 0.47;  ///< half periods of slow grooves correlate below 0.43 of the period, of fast ones above 0.5
+    constexpr double halfBeatRatio = 0.47;     ///< half periods of slow grooves correlate below 0.43 of the period, of fast ones above 0.5
 
     /** Weights of the correlation at one, two, three and four beat periods: the beat counts most,
         the bar confirms it. */
@@ -22,9 +22,9 @@ namespace
     constexpr double preferredBpm = 115.0;
     constexpr double preferenceOctaves = 1.2;
 
-    constexpr double bpmStep = 0.25;       ///< the grid the candidate tempi are scored on
-    constexpr double sameTempo = 0.06;     ///< within 6 % a new measurement refines the published tempo
-    constexpr double blendNew = 0.5;       ///< how far one refinement moves it
+    constexpr double bpmStep = 0.25;   ///< the grid the candidate tempi are scored on
+    constexpr double sameTempo = 0.06; ///< within 6 % a new measurement refines the published tempo
+    constexpr double blendNew = 0.5;   ///< how far one refinement moves it
 
     float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
     {
@@ -173,8 +173,7 @@ std::optional<double> TempoEstimator::estimateBpm() noexcept
     if (! (energy > 1.0e-12))
         return std::nullopt;
 
-    const auto at = [&] (double lag)
-    {
+    const auto at = [&] (double lag) {
         const auto k = static_cast<int> (lag);
         if (k + 1 > lags)
             return 0.0;

@@ -38,9 +38,9 @@ public:
 
 private:
     static constexpr double frameSeconds = 0.01;
-    static constexpr int historySize = 800;              ///< 8 s of frames
-    static constexpr int maxLag = 4 * 84 + 2;            ///< four beats at 72 BPM, in frames
-    static constexpr int estimateEveryFrames = 50;       ///< a new measurement every 0.5 s (the correlation is most of the cost)
+    static constexpr int historySize = 800;               ///< 8 s of frames
+    static constexpr int maxLag = 4 * 84 + 2;             ///< four beats at 72 BPM, in frames
+    static constexpr int estimateEveryFrames = 50;        ///< a new measurement every 0.5 s (the correlation is most of the cost)
     static constexpr int framesBeforeFirstEstimate = 300; ///< 3 s: enough bars to see a pattern
 
     void setSampleRate (double sampleRate) noexcept;

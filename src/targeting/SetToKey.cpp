@@ -63,8 +63,7 @@ TargetShift forTarget (const Tuning& tuning, const KnobState& knob, int note, bo
 
     // While frozen, steps move by the frozen semitone width from the anchor
     // (no +-5000 clamp: the base may carry any amount).
-    const auto shiftOf = [&] (int n)
-    {
+    const auto shiftOf = [&] (int n) {
         if (knob.frozen)
             return static_cast<float> (n - knob.freezeAnchorMidi) * knob.freezeSemitoneHz + knob.freezeAnchorShiftHz;
         return shiftHz (tuning, n);

@@ -13,45 +13,45 @@
 
 namespace
 {
-    using Engine = TonvekMotionRecEngine;
+using Engine = TonvekMotionRecEngine;
 
-    void require (bool condition)
-    {
-        if (! condition)
-            std::abort();
-    }
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
 
-    double doubleFrom (const std::uint8_t* bytes)
-    {
-        double value;
-        std::memcpy (&value, bytes, sizeof (value));
-        return value;
-    }
+double doubleFrom (const std::uint8_t* bytes)
+{
+    double value;
+    std::memcpy (&value, bytes, sizeof (value));
+    return value;
+}
 
-    Engine::StepContext stepFrom (const std::uint8_t* data, size_t size)
-    {
-        Engine::StepContext context;
-        if (size < 28)
-            return context;
-
-        const auto* tail = data + size - 28;
-        context.previousPpq = doubleFrom (tail);
-        context.ppq = doubleFrom (tail + 8);
-        context.bpm = doubleFrom (tail + 16);
-        std::int32_t samples;
-        std::memcpy (&samples, tail + 24, sizeof (samples));
-        context.numSamples = samples;
-        context.live.shiftHz = static_cast<float> (context.ppq);
+Engine::StepContext stepFrom (const std::uint8_t* data, size_t size)
+{
+    Engine::StepContext context;
+    if (size < 28)
         return context;
-    }
 
-    bool lanesEqual (const Engine::TimelineSet& a, const Engine::TimelineSet& b, int steps)
-    {
-        for (size_t lane = 0; lane < a.lanes.size(); ++lane)
-            if (std::memcmp (a.lanes[lane].data(), b.lanes[lane].data(), static_cast<size_t> (steps) * sizeof (float)) != 0)
-                return false;
-        return true;
-    }
+    const auto* tail = data + size - 28;
+    context.previousPpq = doubleFrom (tail);
+    context.ppq = doubleFrom (tail + 8);
+    context.bpm = doubleFrom (tail + 16);
+    std::int32_t samples;
+    std::memcpy (&samples, tail + 24, sizeof (samples));
+    context.numSamples = samples;
+    context.live.shiftHz = static_cast<float> (context.ppq);
+    return context;
+}
+
+bool lanesEqual (const Engine::TimelineSet& a, const Engine::TimelineSet& b, int steps)
+{
+    for (size_t lane = 0; lane < a.lanes.size(); ++lane)
+        if (std::memcmp (a.lanes[lane].data(), b.lanes[lane].data(), static_cast<size_t> (steps) * sizeof (float)) != 0)
+            return false;
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)

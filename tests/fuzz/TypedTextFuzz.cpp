@@ -8,8 +8,8 @@
 
 #include "cli/CliArguments.h"
 #include "processing/ParameterLayout.h"
-#include "targeting/NoteUtils.h"
 #include "processing/TypedInput.h"
+#include "targeting/NoteUtils.h"
 
 #include <cstring>
 
@@ -17,53 +17,53 @@ using TonvekFuzz::require;
 
 namespace
 {
-    void checkNoteName (const juce::String& text)
+void checkNoteName (const juce::String& text)
+{
+    const auto note = TonvekNoteUtils::nameToMidi (text);
+    if (note == TonvekNoteUtils::invalidNote)
+        return;
+
+    require (note >= TonvekNoteUtils::lowestNote && note <= TonvekNoteUtils::highestNote);
+    require (TonvekNoteUtils::nameToMidi (TonvekNoteUtils::midiToName (note)) == note);
+}
+
+void checkHzText (TonvekAudioProcessor& processor, const juce::String& text)
+{
+    require (! std::isnan (TonvekNoteUtils::parseHzText (text)));
+
+    // The host's text entry for the shift parameter goes through the same reader.
+    if (auto* param = processor.getParameterTree().getParameter (tonvek::Parameters::freqShiftId))
     {
-        const auto note = TonvekNoteUtils::nameToMidi (text);
-        if (note == TonvekNoteUtils::invalidNote)
-            return;
-
-        require (note >= TonvekNoteUtils::lowestNote && note <= TonvekNoteUtils::highestNote);
-        require (TonvekNoteUtils::nameToMidi (TonvekNoteUtils::midiToName (note)) == note);
+        const auto normalised = param->getValueForText (text);
+        require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
     }
+}
 
-    void checkHzText (TonvekAudioProcessor& processor, const juce::String& text)
-    {
-        require (! std::isnan (TonvekNoteUtils::parseHzText (text)));
+void checkTypedInput (TonvekAudioProcessor& processor, const juce::String& text, bool customMode)
+{
+    processor.setCustomKnobMode (customMode);
 
-        // The host's text entry for the shift parameter goes through the same reader.
-        if (auto* param = processor.getParameterTree().getParameter (tonvek::Parameters::freqShiftId))
-        {
-            const auto normalised = param->getValueForText (text);
-            require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
-        }
-    }
+    const auto typed = tonvek::TypedInput::applyTypedInput (processor, text);
+    require (typed.setToKeyPickerId == 0 || (typed.setToKeyPickerId >= 1 && typed.setToKeyPickerId <= 121));
+    require (std::isfinite (typed.knobHz));
+    TonvekFuzz::requireSaneState (processor);
 
-    void checkTypedInput (TonvekAudioProcessor& processor, const juce::String& text, bool customMode)
-    {
-        processor.setCustomKnobMode (customMode);
+    const auto key = tonvek::TypedInput::applyDetectedKeyText (processor, text);
+    require (key.setToKeyPickerId == 0 || (key.setToKeyPickerId >= 1 && key.setToKeyPickerId <= 121));
+    require (std::isfinite (key.knobHz));
+    TonvekFuzz::requireSaneState (processor);
+}
 
-        const auto typed = tonvek::TypedInput::applyTypedInput (processor, text);
-        require (typed.setToKeyPickerId == 0 || (typed.setToKeyPickerId >= 1 && typed.setToKeyPickerId <= 121));
-        require (std::isfinite (typed.knobHz));
-        TonvekFuzz::requireSaneState (processor);
+void checkCliNumbers (const juce::String& text)
+{
+    int cents = 1000;
+    if (tonvek::cli::CliValues::parseInteger ("--key-cents", text, -100, 100, cents).isOk())
+        require (cents >= -100 && cents <= 100);
 
-        const auto key = tonvek::TypedInput::applyDetectedKeyText (processor, text);
-        require (key.setToKeyPickerId == 0 || (key.setToKeyPickerId >= 1 && key.setToKeyPickerId <= 121));
-        require (std::isfinite (key.knobHz));
-        TonvekFuzz::requireSaneState (processor);
-    }
-
-    void checkCliNumbers (const juce::String& text)
-    {
-        int cents = 1000;
-        if (tonvek::cli::CliValues::parseInteger ("--key-cents", text, -100, 100, cents).isOk())
-            require (cents >= -100 && cents <= 100);
-
-        double hz = 1.0e9;
-        if (tonvek::cli::CliValues::parseNumber ("--shift", text, -5000.0, 5000.0, hz).isOk())
-            require (std::isfinite (hz) && hz >= -5000.0 && hz <= 5000.0);
-    }
+    double hz = 1.0e9;
+    if (tonvek::cli::CliValues::parseNumber ("--shift", text, -5000.0, 5000.0, hz).isOk())
+        require (std::isfinite (hz) && hz >= -5000.0 && hz <= 5000.0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)

@@ -50,49 +50,49 @@ int stop (Subprocess& process, int timeoutMs)
 
 namespace
 {
-    std::string uniqueName (const char* prefix)
+std::string uniqueName (const char* prefix)
+{
+    static std::atomic<int> counter { 0 };
+    return std::string (prefix) + "-" + std::to_string (::getpid()) + "-" + std::to_string (counter++);
+}
+
+void quietJackErrors (const char*) {}
+
+bool jackServerAnswers (const std::string& serverName)
+{
+    jack_status_t status {};
+    auto* client = jack_client_open ("tonvek-ready-check", static_cast<jack_options_t> (JackNoStartServer | JackServerName),
+                                     &status, serverName.c_str());
+    if (client == nullptr)
+        return false;
+
+    jack_client_close (client);
+    return true;
+}
+
+/** A display number is taken while the server named in its lock file
+    lives; a lock left by a killed server is Xvfb's to clean up. */
+bool displayNumberInUse (int number)
+{
+    const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+    if (! lock.exists())
+        return false;
+    const auto owner = lock.loadFileAsString().trim().getIntValue();
+    return owner <= 0 || ::kill (owner, 0) == 0;
+}
+
+template <typename Predicate>
+bool waitFor (int timeoutMs, Predicate&& predicate)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
     {
-        static std::atomic<int> counter { 0 };
-        return std::string (prefix) + "-" + std::to_string (::getpid()) + "-" + std::to_string (counter++);
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
-
-    void quietJackErrors (const char*) {}
-
-    bool jackServerAnswers (const std::string& serverName)
-    {
-        jack_status_t status {};
-        auto* client = jack_client_open ("tonvek-ready-check", static_cast<jack_options_t> (JackNoStartServer | JackServerName),
-                                         &status, serverName.c_str());
-        if (client == nullptr)
-            return false;
-
-        jack_client_close (client);
-        return true;
-    }
-
-    /** A display number is taken while the server named in its lock file
-        lives; a lock left by a killed server is Xvfb's to clean up. */
-    bool displayNumberInUse (int number)
-    {
-        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
-        if (! lock.exists())
-            return false;
-        const auto owner = lock.loadFileAsString().trim().getIntValue();
-        return owner <= 0 || ::kill (owner, 0) == 0;
-    }
-
-    template <typename Predicate>
-    bool waitFor (int timeoutMs, Predicate&& predicate)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (predicate())
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-        return predicate();
-    }
+    return predicate();
+}
 } // namespace
 
 //==============================================================================
@@ -155,17 +155,17 @@ XvfbDisplay::XvfbDisplay (const juce::File& logFolder)
             ChildProcesses::boundToThisProcess ({ xvfb, name, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" }),
             std::map<std::string, std::string> {}, logs.getFullPathName().toStdString());
 
-        ready = waitFor (10000, [this]
-        {
-            if (! process->isRunning())
-                return true;
+        ready = waitFor (10000, [this] {
+                    if (! process->isRunning())
+                        return true;
 
-            auto* display = XOpenDisplay (name.c_str());
-            if (display == nullptr)
-                return false;
-            XCloseDisplay (display);
-            return true;
-        }) && process->isRunning();
+                    auto* display = XOpenDisplay (name.c_str());
+                    if (display == nullptr)
+                        return false;
+                    XCloseDisplay (display);
+                    return true;
+                })
+                && process->isRunning();
 
         if (! ready)
             process = nullptr;

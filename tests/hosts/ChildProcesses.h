@@ -14,17 +14,17 @@
     dies first (a crash or a timeout leaves nothing running). */
 namespace ChildProcesses
 {
-    /** `argv` run so that the child gets SIGKILL when this process dies. */
-    std::vector<std::string> boundToThisProcess (const std::vector<std::string>& argv);
+/** `argv` run so that the child gets SIGKILL when this process dies. */
+std::vector<std::string> boundToThisProcess (const std::vector<std::string>& argv);
 
-    /** A folder for one test's logs and files, under the test output folder. */
-    juce::File testFolder (const std::string& name);
+/** A folder for one test's logs and files, under the test output folder. */
+juce::File testFolder (const std::string& name);
 
-    /** A path to an executable found on PATH, empty when there is none. */
-    std::string findProgram (const std::string& name);
+/** A path to an executable found on PATH, empty when there is none. */
+std::string findProgram (const std::string& name);
 
-    /** Sends SIGTERM, waits up to timeoutMs, then kills; returns the exit code. */
-    int stop (Subprocess& process, int timeoutMs = 5000);
+/** Sends SIGTERM, waits up to timeoutMs, then kills; returns the exit code. */
+int stop (Subprocess& process, int timeoutMs = 5000);
 } // namespace ChildProcesses
 
 /** A JACK server of this test's own: the dummy driver (no sound card, the

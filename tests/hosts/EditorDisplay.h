@@ -8,9 +8,9 @@
     thread, not when its editor opens. */
 namespace EditorDisplay
 {
-    /** Starts or finds the display and points DISPLAY at it; true when there is one. */
-    bool ensure();
+/** Starts or finds the display and points DISPLAY at it; true when there is one. */
+bool ensure();
 
-    /** Whether ensure() found or started a display. */
-    bool isAvailable();
+/** Whether ensure() found or started a display. */
+bool isAvailable();
 } // namespace EditorDisplay

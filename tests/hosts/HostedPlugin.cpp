@@ -223,8 +223,7 @@ bool editDocument (PluginKind kind, juce::MemoryBlock& hostState, const std::fun
 
     auto turtle = hostState.toString();
     bool edited = false;
-    findLv2Literal (turtle, [&] (int start, int end, juce::MemoryBlock& decoded)
-    {
+    findLv2Literal (turtle, [&] (int start, int end, juce::MemoryBlock& decoded) {
         if (! editBlob (decoded, edit))
             return;
         turtle = turtle.replaceSection (start, end - start, decoded.toBase64Encoding());

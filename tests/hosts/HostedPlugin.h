@@ -71,13 +71,13 @@ inline double shiftFromNormalised (float value) { return value * 10000.0 - 5000.
     LV2 host's Turtle. */
 namespace HostState
 {
-    std::unique_ptr<juce::XmlElement> readDocument (PluginKind kind, const juce::MemoryBlock& hostState);
+std::unique_ptr<juce::XmlElement> readDocument (PluginKind kind, const juce::MemoryBlock& hostState);
 
-    /** False when no document was found. */
-    bool editDocument (PluginKind kind, juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit);
+/** False when no document was found. */
+bool editDocument (PluginKind kind, juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit);
 
-    /** The plug-in's own state blob holding only its parameters (the given
-        shift, both key steps off), as the plug-in writes them; every
-        setting left out keeps its default when loaded. */
-    juce::MemoryBlock blobWithShift (double shiftHz);
+/** The plug-in's own state blob holding only its parameters (the given
+    shift, both key steps off), as the plug-in writes them; every
+    setting left out keeps its default when loaded. */
+juce::MemoryBlock blobWithShift (double shiftHz);
 } // namespace HostState

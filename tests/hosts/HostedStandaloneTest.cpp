@@ -13,127 +13,130 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
-    constexpr double kToneHz = 1000.0;
-    constexpr double kShiftHz = 250.0;
-    constexpr double kRate = 44100.0;
+constexpr double kToneHz = 1000.0;
+constexpr double kShiftHz = 250.0;
+constexpr double kRate = 44100.0;
 
-    /** The JACK client JUCE's JACK device opens for the app: its name, and
-        one port per channel of the chosen JACK device. */
-    const std::string kAppClient = "Tonvek";
+/** The JACK client JUCE's JACK device opens for the app: its name, and
+    one port per channel of the chosen JACK device. */
+const std::string kAppClient = "Tonvek";
 
-    std::unique_ptr<juce::XmlElement> decodeFilterState (const juce::String& base64)
+std::unique_ptr<juce::XmlElement> decodeFilterState (const juce::String& base64)
+{
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (base64))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+/** The device setup a user makes in the app's audio settings: the JACK
+    device type, the server's own ports as input and output, both
+    channels of each. */
+std::unique_ptr<juce::XmlElement> jackDeviceSetup()
+{
+    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "JACK");
+    setup->setAttribute ("audioOutputDeviceName", "system");
+    setup->setAttribute ("audioInputDeviceName", "system");
+    setup->setAttribute ("audioDeviceInChans", "11");
+    setup->setAttribute ("audioDeviceOutChans", "11");
+    return setup;
+}
+
+/** A home folder of the test's own, holding the app's settings file. */
+struct AppHome
+{
+    explicit AppHome (const juce::File& testFolder)
+        : dir (testFolder.getChildFile ("home"))
     {
-        juce::MemoryBlock blob;
-        if (! blob.fromBase64Encoding (base64))
-            return nullptr;
-        return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+        dir.createDirectory();
     }
 
-    /** The device setup a user makes in the app's audio settings: the JACK
-        device type, the server's own ports as input and output, both
-        channels of each. */
-    std::unique_ptr<juce::XmlElement> jackDeviceSetup()
+    juce::File settingsFile() const { return dir.getChildFile (".config/Quillfen Audio/Tonvek/Tonvek.settings"); }
+
+    std::unique_ptr<juce::PropertiesFile> openSettings() const
     {
-        auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-        setup->setAttribute ("deviceType", "JACK");
-        setup->setAttribute ("audioOutputDeviceName", "system");
-        setup->setAttribute ("audioInputDeviceName", "system");
-        setup->setAttribute ("audioDeviceInChans", "11");
-        setup->setAttribute ("audioDeviceOutChans", "11");
-        return setup;
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
     }
 
-    /** A home folder of the test's own, holding the app's settings file. */
-    struct AppHome
+    bool writeSettings() const
     {
-        explicit AppHome (const juce::File& testFolder) : dir (testFolder.getChildFile ("home")) { dir.createDirectory(); }
-
-        juce::File settingsFile() const { return dir.getChildFile (".config/Quillfen Audio/Tonvek/Tonvek.settings"); }
-
-        std::unique_ptr<juce::PropertiesFile> openSettings() const
-        {
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
-        }
-
-        bool writeSettings() const
-        {
-            auto settings = openSettings();
-            settings->setValue ("filterState", HostState::blobWithShift (kShiftHz).toBase64Encoding());
-            settings->setValue ("shouldMuteInput", false);
-            const auto setup = jackDeviceSetup();
-            settings->setValue ("audioSetup", setup.get());
-            return settings->save();
-        }
-
-        juce::File dir;
-    };
-
-    std::unique_ptr<Subprocess> startApp (const AppHome& home, const JackServer& jack, const std::string& display,
-                                          const juce::File& logs)
-    {
-        auto environment = jack.clientEnvironment();
-        environment["HOME"] = home.dir.getFullPathName().toStdString();
-        environment["DISPLAY"] = display;
-        environment["WAYLAND_DISPLAY"] = "";
-        logs.createDirectory();
-        return std::make_unique<Subprocess> (ChildProcesses::boundToThisProcess ({ TONVEK_STANDALONE_PATH }), environment,
-                                             logs.getFullPathName().toStdString());
+        auto settings = openSettings();
+        settings->setValue ("filterState", HostState::blobWithShift (kShiftHz).toBase64Encoding());
+        settings->setValue ("shouldMuteInput", false);
+        const auto setup = jackDeviceSetup();
+        settings->setValue ("audioSetup", setup.get());
+        return settings->save();
     }
 
-    struct Heard
-    {
-        double peakHz = 0.0;
-        double shiftedLevelDb = -200.0;
-    };
+    juce::File dir;
+};
 
-    /** Wires the probe to the app's ports and listens to one second of its output. */
-    std::vector<Heard> listenThroughApp (JackProbe& probe)
+std::unique_ptr<Subprocess> startApp (const AppHome& home, const JackServer& jack, const std::string& display,
+                                      const juce::File& logs)
+{
+    auto environment = jack.clientEnvironment();
+    environment["HOME"] = home.dir.getFullPathName().toStdString();
+    environment["DISPLAY"] = display;
+    environment["WAYLAND_DISPLAY"] = "";
+    logs.createDirectory();
+    return std::make_unique<Subprocess> (ChildProcesses::boundToThisProcess ({ TONVEK_STANDALONE_PATH }), environment,
+                                         logs.getFullPathName().toStdString());
+}
+
+struct Heard
+{
+    double peakHz = 0.0;
+    double shiftedLevelDb = -200.0;
+};
+
+/** Wires the probe to the app's ports and listens to one second of its output. */
+std::vector<Heard> listenThroughApp (JackProbe& probe)
+{
+    if (! probe.waitForPort (kAppClient + ":out_2", 20000) || ! probe.waitForPort (kAppClient + ":in_2", 1000))
+        return {};
+
+    for (int ch = 0; ch < 2; ++ch)
     {
-        if (! probe.waitForPort (kAppClient + ":out_2", 20000) || ! probe.waitForPort (kAppClient + ":in_2", 1000))
+        const auto n = std::to_string (ch + 1);
+        if (! probe.connect (probe.feedPort (ch), kAppClient + ":in_" + n)
+            || ! probe.connect (kAppClient + ":out_" + n, probe.capturePort (ch)))
             return {};
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto n = std::to_string (ch + 1);
-            if (! probe.connect (probe.feedPort (ch), kAppClient + ":in_" + n)
-                || ! probe.connect (kAppClient + ":out_" + n, probe.capturePort (ch)))
-                return {};
-        }
-
-        if (! probe.record (static_cast<int> (0.5 * kRate), 10000) || ! probe.record (static_cast<int> (kRate), 10000))
-            return {};
-
-        std::vector<Heard> heard;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto& out = probe.recorded (ch);
-            const auto n = static_cast<int> (out.size());
-            heard.push_back ({ TestSignals::peakFrequency (out.data(), n, kRate, 100.0, 5000.0),
-                               TestSignals::levelDb (out.data(), n, kRate, kToneHz + kShiftHz) });
-        }
-        return heard;
     }
 
-    void expectShiftedTone (const std::vector<Heard>& heard)
+    if (! probe.record (static_cast<int> (0.5 * kRate), 10000) || ! probe.record (static_cast<int> (kRate), 10000))
+        return {};
+
+    std::vector<Heard> heard;
+    for (int ch = 0; ch < 2; ++ch)
     {
-        ASSERT_EQ (heard.size(), 2u) << "no audio came back from the app's JACK ports";
-        for (const auto& h : heard)
-        {
-            ::testing::Test::RecordProperty ("shiftErrorHz", juce::String (std::abs (h.peakHz - (kToneHz + kShiftHz)), 4).toStdString());
-            EXPECT_NEAR (h.peakHz, kToneHz + kShiftHz, 0.5);
-            EXPECT_NEAR (h.shiftedLevelDb, 20.0 * std::log10 (0.5), 1.0);
-        }
+        const auto& out = probe.recorded (ch);
+        const auto n = static_cast<int> (out.size());
+        heard.push_back ({ TestSignals::peakFrequency (out.data(), n, kRate, 100.0, 5000.0),
+                           TestSignals::levelDb (out.data(), n, kRate, kToneHz + kShiftHz) });
     }
+    return heard;
+}
 
-    std::string stderrOf (const juce::File& logs)
+void expectShiftedTone (const std::vector<Heard>& heard)
+{
+    ASSERT_EQ (heard.size(), 2u) << "no audio came back from the app's JACK ports";
+    for (const auto& h : heard)
     {
-        return logs.getChildFile ("stderr.txt").loadFileAsString().toStdString();
+        ::testing::Test::RecordProperty ("shiftErrorHz", juce::String (std::abs (h.peakHz - (kToneHz + kShiftHz)), 4).toStdString());
+        EXPECT_NEAR (h.peakHz, kToneHz + kShiftHz, 0.5);
+        EXPECT_NEAR (h.shiftedLevelDb, 20.0 * std::log10 (0.5), 1.0);
     }
+}
+
+std::string stderrOf (const juce::File& logs)
+{
+    return logs.getChildFile ("stderr.txt").loadFileAsString().toStdString();
+}
 } // namespace
 
 TEST (HostedStandalone, RunsHeadlessOnJackAndRestartsWithItsSettings)

@@ -14,78 +14,81 @@
 
 namespace
 {
-    std::string lv2Folder()
+std::string lv2Folder()
+{
+    return juce::File (TONVEK_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString();
+}
+
+/** The writing end of a FIFO, held open until closed or destroyed. */
+struct FifoWriter
+{
+    // Read-write, so opening does not wait for the reader.
+    explicit FifoWriter (const std::string& path)
+        : fd (::open (path.c_str(), O_RDWR | O_CLOEXEC))
     {
-        return juce::File (TONVEK_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString();
+    }
+    ~FifoWriter() { close(); }
+
+    bool isOpen() const noexcept { return fd >= 0; }
+    void close()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
     }
 
-    /** The writing end of a FIFO, held open until closed or destroyed. */
-    struct FifoWriter
+    int fd;
+};
+
+/** A jalv save folder whose state.ttl holds the plug-in's own state
+    (its state-string property) with the given shift. */
+bool writeJalvState (const juce::File& folder, double shiftHz)
+{
+    const auto text = juce::String ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+                                    "<>\n"
+                                    "\ta pset:Preset ;\n"
+                                    "\tlv2:appliesTo <" TONVEK_LV2_URI "> ;\n"
+                                    "\tstate:state [\n"
+                                    "\t\t<" TONVEK_LV2_URI ":StateString> \"")
+                      + HostState::blobWithShift (shiftHz).toBase64Encoding() + "\"\n\t] .\n";
+    return folder.createDirectory() && folder.getChildFile ("state.ttl").replaceWithText (text);
+}
+
+/** Runs a tool to completion; its stdout text, or empty on failure. */
+juce::String runTool (const std::vector<std::string>& argv, const juce::File& logs, int& exitCode)
+{
+    logs.createDirectory();
+    Subprocess tool (ChildProcesses::boundToThisProcess (argv), { { "LV2_PATH", lv2Folder() } },
+                     logs.getFullPathName().toStdString());
+    exitCode = tool.wait (30000);
+    return logs.getChildFile ("stdout.txt").loadFileAsString();
+}
+
+/** lv2info prints one block per port ("\tPort 4:" ...); key lines inside. */
+juce::StringArray portBlocks (const juce::String& info)
+{
+    juce::StringArray blocks;
+    for (auto rest = info.fromFirstOccurrenceOf ("\tPort ", false, false); rest.isNotEmpty();
+         rest = rest.fromFirstOccurrenceOf ("\tPort ", false, false))
+        blocks.add (rest.upToFirstOccurrenceOf ("\tPort ", false, false));
+    return blocks;
+}
+
+/** The Turtle blocks of the description's ports ("lv2:port [ ... ] , [ ... ]"). */
+juce::StringArray describedPorts (const juce::String& turtle)
+{
+    juce::StringArray ports;
+    auto rest = turtle.fromFirstOccurrenceOf ("lv2:port [", false, false);
+    while (rest.isNotEmpty())
     {
-        // Read-write, so opening does not wait for the reader.
-        explicit FifoWriter (const std::string& path) : fd (::open (path.c_str(), O_RDWR | O_CLOEXEC)) {}
-        ~FifoWriter() { close(); }
-
-        bool isOpen() const noexcept { return fd >= 0; }
-        void close()
-        {
-            if (fd >= 0)
-                ::close (fd);
-            fd = -1;
-        }
-
-        int fd;
-    };
-
-    /** A jalv save folder whose state.ttl holds the plug-in's own state
-        (its state-string property) with the given shift. */
-    bool writeJalvState (const juce::File& folder, double shiftHz)
-    {
-        const auto text = juce::String ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
-                                        "<>\n"
-                                        "\ta pset:Preset ;\n"
-                                        "\tlv2:appliesTo <" TONVEK_LV2_URI "> ;\n"
-                                        "\tstate:state [\n"
-                                        "\t\t<" TONVEK_LV2_URI ":StateString> \"")
-                          + HostState::blobWithShift (shiftHz).toBase64Encoding() + "\"\n\t] .\n";
-        return folder.createDirectory() && folder.getChildFile ("state.ttl").replaceWithText (text);
+        ports.add (rest.upToFirstOccurrenceOf ("]", false, false));
+        const auto next = rest.fromFirstOccurrenceOf ("]", false, false).trimStart();
+        rest = next.startsWith (", [") ? next.substring (3) : juce::String();
     }
-
-    /** Runs a tool to completion; its stdout text, or empty on failure. */
-    juce::String runTool (const std::vector<std::string>& argv, const juce::File& logs, int& exitCode)
-    {
-        logs.createDirectory();
-        Subprocess tool (ChildProcesses::boundToThisProcess (argv), { { "LV2_PATH", lv2Folder() } },
-                         logs.getFullPathName().toStdString());
-        exitCode = tool.wait (30000);
-        return logs.getChildFile ("stdout.txt").loadFileAsString();
-    }
-
-    /** lv2info prints one block per port ("\tPort 4:" ...); key lines inside. */
-    juce::StringArray portBlocks (const juce::String& info)
-    {
-        juce::StringArray blocks;
-        for (auto rest = info.fromFirstOccurrenceOf ("\tPort ", false, false); rest.isNotEmpty();
-             rest = rest.fromFirstOccurrenceOf ("\tPort ", false, false))
-            blocks.add (rest.upToFirstOccurrenceOf ("\tPort ", false, false));
-        return blocks;
-    }
-
-    /** The Turtle blocks of the description's ports ("lv2:port [ ... ] , [ ... ]"). */
-    juce::StringArray describedPorts (const juce::String& turtle)
-    {
-        juce::StringArray ports;
-        auto rest = turtle.fromFirstOccurrenceOf ("lv2:port [", false, false);
-        while (rest.isNotEmpty())
-        {
-            ports.add (rest.upToFirstOccurrenceOf ("]", false, false));
-            const auto next = rest.fromFirstOccurrenceOf ("]", false, false).trimStart();
-            rest = next.startsWith (", [") ? next.substring (3) : juce::String();
-        }
-        return ports;
-    }
+    return ports;
+}
 } // namespace
 
 TEST (Lv2Tools, Lv2InfoReadsPortsLatencyAndMidiInput)
@@ -104,8 +107,7 @@ TEST (Lv2Tools, Lv2InfoReadsPortsLatencyAndMidiInput)
     EXPECT_TRUE (info.contains ("Author:            Quillfen Audio"));
     // The maker's mailbox is a mailto: address; an empty one (foaf:mbox <>)
     // would read as the bundle's own description file.
-    const auto line = [&info] (const char* label)
-    { return info.fromFirstOccurrenceOf (label, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+    const auto line = [&info] (const char* label) { return info.fromFirstOccurrenceOf (label, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
     EXPECT_EQ (line ("Author Email:"), "mailto:support@quillfen.audio") << info;
     EXPECT_EQ (line ("Author Homepage:"), "https://quillfen.audio") << info;
     // The port lv2info names as the latency port must be the one designated so.

@@ -19,120 +19,120 @@
 
 namespace
 {
-    constexpr double kToneHz = 1000.0;
-    constexpr double kShiftHz = 250.0;
+constexpr double kToneHz = 1000.0;
+constexpr double kShiftHz = 250.0;
 
-    /** Frequency of the strongest partial of a 1 kHz sine after `seconds`
-        through the plug-in, read from the last 0.4 s of each channel. */
-    std::vector<double> shiftedTonePeaks (HostedPlugin& hosted, double seconds, int blockSize = -1)
+/** Frequency of the strongest partial of a 1 kHz sine after `seconds`
+    through the plug-in, read from the last 0.4 s of each channel. */
+std::vector<double> shiftedTonePeaks (HostedPlugin& hosted, double seconds, int blockSize = -1)
+{
+    const auto rate = hosted.getSampleRate();
+    const auto input = TestSignals::sine (kToneHz, rate, static_cast<int> (seconds * rate), 0.5f);
+    const auto output = hosted.process (HostedPlugin::stereo (input), blockSize);
+
+    std::vector<double> peaks;
+    for (const auto& channel : output)
     {
-        const auto rate = hosted.getSampleRate();
-        const auto input = TestSignals::sine (kToneHz, rate, static_cast<int> (seconds * rate), 0.5f);
-        const auto output = hosted.process (HostedPlugin::stereo (input), blockSize);
+        const auto last = HostMeasurements::tail (channel, static_cast<int> (0.4 * rate));
+        peaks.push_back (TestSignals::peakFrequency (last.data(), static_cast<int> (last.size()), rate, 100.0, 5000.0));
+    }
+    return peaks;
+}
 
-        std::vector<double> peaks;
-        for (const auto& channel : output)
-        {
-            const auto last = HostMeasurements::tail (channel, static_cast<int> (0.4 * rate));
-            peaks.push_back (TestSignals::peakFrequency (last.data(), static_cast<int> (last.size()), rate, 100.0, 5000.0));
-        }
-        return peaks;
+std::string kindName (const ::testing::TestParamInfo<PluginKind>& info)
+{
+    return toString (info.param);
+}
+
+/** processBlock on a thread of its own, as a host's audio thread runs it,
+    with a 1 kHz sine in and the recent output of channel 0 kept. */
+class AudioThread
+{
+public:
+    explicit AudioThread (HostedPlugin& h)
+        : hosted (h)
+        , input (TestSignals::sine (kToneHz, h.getSampleRate(), 44100, 0.5f))
+        , history (16384, 0.0f)
+        , thread ([this] { run(); })
+    {
     }
 
-    std::string kindName (const ::testing::TestParamInfo<PluginKind>& info)
+    ~AudioThread() { stop(); }
+
+    int blocksDone() const { return blocks.load(); }
+
+    /** Waits until `count` more blocks have run; false after 10 s. */
+    bool waitForBlocks (int count)
     {
-        return toString (info.param);
+        const auto target = blocks.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (blocks.load() < target)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            HostedPlugin::pumpMessages (5);
+        }
+        return true;
     }
 
-    /** processBlock on a thread of its own, as a host's audio thread runs it,
-        with a 1 kHz sine in and the recent output of channel 0 kept. */
-    class AudioThread
+    void stop()
     {
-    public:
-        explicit AudioThread (HostedPlugin& h)
-            : hosted (h),
-              input (TestSignals::sine (kToneHz, h.getSampleRate(), 44100, 0.5f)),
-              history (16384, 0.0f),
-              thread ([this] { run(); })
+        keepRunning = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    const HostMeasurements::SampleHealth& health() const { return sampleHealth; }
+
+    /** The last 16384 output samples of channel 0, oldest first (after stop()). */
+    std::vector<float> recentOutput() const
+    {
+        std::vector<float> ordered (history.size());
+        for (size_t i = 0; i < history.size(); ++i)
+            ordered[i] = history[(historyPos + i) % history.size()];
+        return ordered;
+    }
+
+private:
+    void run()
+    {
+        auto& plugin = hosted.plugin();
+        const auto blockSize = hosted.getBlockSize();
+        juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                         blockSize);
+        juce::MidiBuffer midi;
+        size_t readPos = 0;
+
+        while (keepRunning)
         {
-        }
-
-        ~AudioThread() { stop(); }
-
-        int blocksDone() const { return blocks.load(); }
-
-        /** Waits until `count` more blocks have run; false after 10 s. */
-        bool waitForBlocks (int count)
-        {
-            const auto target = blocks.load() + count;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-            while (blocks.load() < target)
-            {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-                HostedPlugin::pumpMessages (5);
-            }
-            return true;
-        }
-
-        void stop()
-        {
-            keepRunning = false;
-            if (thread.joinable())
-                thread.join();
-        }
-
-        const HostMeasurements::SampleHealth& health() const { return sampleHealth; }
-
-        /** The last 16384 output samples of channel 0, oldest first (after stop()). */
-        std::vector<float> recentOutput() const
-        {
-            std::vector<float> ordered (history.size());
-            for (size_t i = 0; i < history.size(); ++i)
-                ordered[i] = history[(historyPos + i) % history.size()];
-            return ordered;
-        }
-
-    private:
-        void run()
-        {
-            auto& plugin = hosted.plugin();
-            const auto blockSize = hosted.getBlockSize();
-            juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-                                             blockSize);
-            juce::MidiBuffer midi;
-            size_t readPos = 0;
-
-            while (keepRunning)
-            {
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    for (int i = 0; i < blockSize; ++i)
-                        buffer.setSample (ch, i, input[(readPos + static_cast<size_t> (i)) % input.size()]);
-                readPos = (readPos + static_cast<size_t> (blockSize)) % input.size();
-
-                midi.clear();
-                plugin.processBlock (buffer, midi);
-
-                for (int ch = 0; ch < plugin.getTotalNumOutputChannels(); ++ch)
-                    HostMeasurements::accumulate (sampleHealth, buffer.getReadPointer (ch), blockSize);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                {
-                    history[historyPos] = buffer.getSample (0, i);
-                    historyPos = (historyPos + 1) % history.size();
-                }
-                ++blocks;
-            }
-        }
+                    buffer.setSample (ch, i, input[(readPos + static_cast<size_t> (i)) % input.size()]);
+            readPos = (readPos + static_cast<size_t> (blockSize)) % input.size();
 
-        HostedPlugin& hosted;
-        std::vector<float> input;
-        std::vector<float> history;
-        size_t historyPos = 0;
-        HostMeasurements::SampleHealth sampleHealth;
-        std::atomic<bool> keepRunning { true };
-        std::atomic<int> blocks { 0 };
-        std::thread thread;
-    };
+            midi.clear();
+            plugin.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < plugin.getTotalNumOutputChannels(); ++ch)
+                HostMeasurements::accumulate (sampleHealth, buffer.getReadPointer (ch), blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                history[historyPos] = buffer.getSample (0, i);
+                historyPos = (historyPos + 1) % history.size();
+            }
+            ++blocks;
+        }
+    }
+
+    HostedPlugin& hosted;
+    std::vector<float> input;
+    std::vector<float> history;
+    size_t historyPos = 0;
+    HostMeasurements::SampleHealth sampleHealth;
+    std::atomic<bool> keepRunning { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
 } // namespace
 
 //==============================================================================
@@ -252,8 +252,7 @@ TEST_P (PluginBattery, StateSavesRestoresAndSavesAgainByteForByte)
 
     juce::MemoryBlock first;
     hosted->plugin().getStateInformation (first);
-    ASSERT_TRUE (HostState::editDocument (GetParam(), first, [] (juce::XmlElement& doc)
-    {
+    ASSERT_TRUE (HostState::editDocument (GetParam(), first, [] (juce::XmlElement& doc) {
         doc.setAttribute ("detectedMidi", 57);
         doc.setAttribute ("showDetectCents", "0");
     }));
@@ -342,8 +341,7 @@ TEST_P (PluginBattery, MidiNoteOnSetsTheShiftToTheKey)
     const auto expectedShift = 440.0 * std::pow (2.0, (64 - 69) / 12.0) - 440.0 * std::pow (2.0, (60 - 69) / 12.0);
 
     const auto input = TestSignals::sine (kToneHz, 44100.0, 44100, 0.5f);
-    const auto output = hosted->process (HostedPlugin::stereo (input), 512, [] (int start, int, juce::MidiBuffer& midi)
-    {
+    const auto output = hosted->process (HostedPlugin::stereo (input), 512, [] (int start, int, juce::MidiBuffer& midi) {
         if (start == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (100)), 10);
     });
@@ -399,8 +397,7 @@ TEST_P (PluginBattery, EditorOpensAndClosesWhileAudioRuns)
         if (round == 0)
         {
             const auto picture = X11Screen::grab (std::getenv ("DISPLAY"), editor->getScreenBounds());
-            EXPECT_TRUE (X11Screen::savePng (picture, juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile (
-                                                          "editor-" + toString (GetParam()) + ".png")));
+            EXPECT_TRUE (X11Screen::savePng (picture, juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("editor-" + toString (GetParam()) + ".png")));
             EXPECT_GT (X11Screen::countColours (picture), 3) << "the plug-in drew nothing into its window";
         }
 
@@ -466,8 +463,7 @@ TEST_P (PluginAtEveryRateAndBlock, ShiftsExactlyAndStaysCleanUnderSampleAccurate
         sound[i] += noise[i];
     sound.resize (sound.size() + static_cast<size_t> (0.3 * rate), 0.0f);
 
-    const auto automated = hosted->process (HostedPlugin::stereo (sound), std::min (blockSize, 32), [&] (int start, int, juce::MidiBuffer&)
-    {
+    const auto automated = hosted->process (HostedPlugin::stereo (sound), std::min (blockSize, 32), [&] (int start, int, juce::MidiBuffer&) {
         if (start % 32 != 0)
             return;
         shift->setValue (anyValue (random));
@@ -493,8 +489,7 @@ INSTANTIATE_TEST_SUITE_P (Matrix, PluginAtEveryRateAndBlock,
                           ::testing::Combine (::testing::Values (PluginKind::vst3, PluginKind::lv2),
                                               ::testing::Values (44100.0, 48000.0, 96000.0),
                                               ::testing::Values (1, 32, 512, 4096)),
-                          [] (const ::testing::TestParamInfo<RateAndBlock>& p)
-                          {
+                          [] (const ::testing::TestParamInfo<RateAndBlock>& p) {
                               return toString (std::get<0> (p.param)) + "_"
                                      + std::to_string (static_cast<int> (std::get<1> (p.param))) + "Hz_"
                                      + std::to_string (std::get<2> (p.param));

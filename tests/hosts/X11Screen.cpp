@@ -39,7 +39,10 @@ namespace
     /** A window may vanish while it is looked at; that is no reason to exit. */
     struct ScopedIgnoreXErrors
     {
-        ScopedIgnoreXErrors() : previous (XSetErrorHandler (ignore)) {}
+        ScopedIgnoreXErrors()
+            : previous (XSetErrorHandler (ignore))
+        {
+        }
         ~ScopedIgnoreXErrors() { XSetErrorHandler (previous); }
 
         static int ignore (Display*, XErrorEvent*) { return 0; }
@@ -78,8 +81,7 @@ juce::Rectangle<int> findWindow (const std::string& displayName, const std::stri
     const auto root = DefaultRootWindow (display.get());
     juce::Rectangle<int> found;
 
-    forEachWindow (display.get(), root, [&] (Window w)
-    {
+    forEachWindow (display.get(), root, [&] (Window w) {
         if (! found.isEmpty())
             return;
 
@@ -142,9 +144,7 @@ juce::Image grab (const std::string& displayName, juce::Rectangle<int> area)
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto p = XGetPixel (xImage, x, y);
-                pixels.setPixelColour (x, y, juce::Colour (static_cast<juce::uint8> (channelOf (p, xImage->red_mask)),
-                                                           static_cast<juce::uint8> (channelOf (p, xImage->green_mask)),
-                                                           static_cast<juce::uint8> (channelOf (p, xImage->blue_mask))));
+                pixels.setPixelColour (x, y, juce::Colour (static_cast<juce::uint8> (channelOf (p, xImage->red_mask)), static_cast<juce::uint8> (channelOf (p, xImage->green_mask)), static_cast<juce::uint8> (channelOf (p, xImage->blue_mask))));
             }
     }
     XDestroyImage (xImage);

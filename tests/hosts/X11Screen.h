@@ -8,29 +8,29 @@
     shown, and a picture of them. */
 namespace X11Screen
 {
-    /** Makes X errors in this process non-fatal, as every host does: JUCE
-        installs its own handler only inside a JUCE application, and Xlib's
-        default handler exits the process (a bare X server without a window
-        manager rejects some of JUCE's window-property requests). */
-    void tolerateErrors();
+/** Makes X errors in this process non-fatal, as every host does: JUCE
+    installs its own handler only inside a JUCE application, and Xlib's
+    default handler exits the process (a bare X server without a window
+    manager rejects some of JUCE's window-property requests). */
+void tolerateErrors();
 
-    /** True when a connection to `display` can be opened. */
-    bool canOpen (const std::string& display);
+/** True when a connection to `display` can be opened. */
+bool canOpen (const std::string& display);
 
-    /** Screen bounds of a viewable window titled `title` on `display`; empty
-        when there is none. */
-    juce::Rectangle<int> findWindow (const std::string& display, const std::string& title);
+/** Screen bounds of a viewable window titled `title` on `display`; empty
+    when there is none. */
+juce::Rectangle<int> findWindow (const std::string& display, const std::string& title);
 
-    /** Waits up to timeoutMs for such a window. */
-    juce::Rectangle<int> waitForWindow (const std::string& display, const std::string& title, int timeoutMs);
+/** Waits up to timeoutMs for such a window. */
+juce::Rectangle<int> waitForWindow (const std::string& display, const std::string& title, int timeoutMs);
 
-    /** Grabs `area` of the screen (the whole screen when empty). */
-    juce::Image grab (const std::string& display, juce::Rectangle<int> area = {});
+/** Grabs `area` of the screen (the whole screen when empty). */
+juce::Image grab (const std::string& display, juce::Rectangle<int> area = {});
 
-    /** How many different colours a picture has (on every second pixel of
-        every second row): a window that drew nothing has one or two. */
-    int countColours (const juce::Image& image);
+/** How many different colours a picture has (on every second pixel of
+    every second row): a window that drew nothing has one or two. */
+int countColours (const juce::Image& image);
 
-    /** Writes an image as PNG; false on failure. */
-    bool savePng (const juce::Image& image, const juce::File& file);
+/** Writes an image as PNG; false on failure. */
+bool savePng (const juce::Image& image, const juce::File& file);
 } // namespace X11Screen

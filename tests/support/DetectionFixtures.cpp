@@ -37,8 +37,8 @@ std::vector<float> chord (const std::vector<int>& notes, double sampleRate, int 
 std::vector<float> progression (int tonicPc, bool minor, double sampleRate, double secondsPerChord, bool withBass, int bassOctave)
 {
     const auto third = minor ? 3 : 4;
-    const auto tonic = 60 + tonicPc;        // octave 4
-    const int roots[4] = { 0, 5, 7, 0 };    // I IV V I
+    const auto tonic = 60 + tonicPc;     // octave 4
+    const int roots[4] = { 0, 5, 7, 0 }; // I IV V I
 
     const auto perChord = static_cast<int> (secondsPerChord * sampleRate);
     std::vector<float> out;

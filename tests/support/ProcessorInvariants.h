@@ -10,12 +10,12 @@
     else a description of the first thing that is not. */
 namespace ProcessorInvariants
 {
-    /** Every field and parameter is finite and inside the range its setters
-        and the state loader keep it in; the shift and the system-key
-        frequency the engines get are usable. */
-    std::string findStateViolation (const TonvekAudioProcessor& processor);
+/** Every field and parameter is finite and inside the range its setters
+    and the state loader keep it in; the shift and the system-key
+    frequency the engines get are usable. */
+std::string findStateViolation (const TonvekAudioProcessor& processor);
 
-    /** Every sample of the first `numSamples` of each channel is finite and
-        no louder than maxLevel. */
-    std::string findAudioViolation (const juce::AudioBuffer<float>& buffer, int numSamples, float maxLevel);
+/** Every sample of the first `numSamples` of each channel is finite and
+    no louder than maxLevel. */
+std::string findAudioViolation (const juce::AudioBuffer<float>& buffer, int numSamples, float maxLevel);
 }

@@ -7,30 +7,30 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TONVEK_TEST_SANITIZED 1
+#define TONVEK_TEST_SANITIZED 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define TONVEK_TEST_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TONVEK_TEST_SANITIZED 1
+#endif
 #endif
 
 namespace
 {
-    thread_local bool counting = false;
-    thread_local long allocationCount = 0;
-    thread_local long lockCount = 0;
+thread_local bool counting = false;
+thread_local long allocationCount = 0;
+thread_local long lockCount = 0;
 
-    inline void noteAllocation() noexcept
-    {
-        if (counting)
-            ++allocationCount;
-    }
+inline void noteAllocation() noexcept
+{
+    if (counting)
+        ++allocationCount;
+}
 
-    [[maybe_unused]] inline void noteLock() noexcept
-    {
-        if (counting)
-            ++lockCount;
-    }
+[[maybe_unused]] inline void noteLock() noexcept
+{
+    if (counting)
+        ++lockCount;
+}
 } // namespace
 
 #if TONVEK_TEST_SANITIZED
@@ -42,10 +42,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-    void mallocHook (const volatile void*, size_t) { noteAllocation(); }
-    void freeHook (const volatile void*) {}
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void*) {}
 
-    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
 } // namespace
 
 bool ScopedRealtimeGuard::locksAreCounted() noexcept { return false; }

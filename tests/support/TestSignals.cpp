@@ -125,13 +125,17 @@ double peakFrequency (const float* samples, int numSamples, double sampleRate, d
     {
         if (fc > fd)
         {
-            b = d; d = c; fd = fc;
+            b = d;
+            d = c;
+            fd = fc;
             c = b - ratio * (b - a);
             fc = amplitudeAt (samples, numSamples, sampleRate, c);
         }
         else
         {
-            a = c; c = d; fc = fd;
+            a = c;
+            c = d;
+            fc = fd;
             d = a + ratio * (b - a);
             fd = amplitudeAt (samples, numSamples, sampleRate, d);
         }

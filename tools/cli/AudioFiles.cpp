@@ -68,40 +68,42 @@ namespace
 //==============================================================================
 namespace CliPaths
 {
-juce::File resolve (const juce::String& typed)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (typed);
-}
+    juce::File resolve (const juce::String& typed)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (typed);
+    }
 
-bool nameSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a.getFullPathName() == b.getFullPathName())
-        return true;
+    bool nameSameFile (const juce::File& a, const juce::File& b)
+    {
+        if (a.getFullPathName() == b.getFullPathName())
+            return true;
 
-    struct stat sa {}, sb {};
-    if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
-        return false;
+        struct stat sa
+        {
+        }, sb {};
+        if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
+            return false;
 
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
 
-CliStatus readWholeFile (const juce::String& typed, juce::MemoryBlock& data)
-{
-    const auto file = resolve (typed);
-    if (const auto problem = readProblem (file); problem.isNotEmpty())
-        return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + problem);
+    CliStatus readWholeFile (const juce::String& typed, juce::MemoryBlock& data)
+    {
+        const auto file = resolve (typed);
+        if (const auto problem = readProblem (file); problem.isNotEmpty())
+            return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + problem);
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + in.getStatus().getErrorMessage());
+        juce::FileInputStream in (file);
+        if (in.failedToOpen())
+            return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + in.getStatus().getErrorMessage());
 
-    data.reset();
-    in.readIntoMemoryBlock (data);
-    if (in.getStatus().failed())
-        return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + in.getStatus().getErrorMessage());
+        data.reset();
+        in.readIntoMemoryBlock (data);
+        if (in.getStatus().failed())
+            return CliStatus::ioError ("cannot read " + quoted (typed) + ": " + in.getStatus().getErrorMessage());
 
-    return CliStatus::ok();
-}
+        return CliStatus::ok();
+    }
 } // namespace CliPaths
 
 //==============================================================================
@@ -176,7 +178,9 @@ CliStatus FloatWavOutputFile::create (const juce::String& typed, double sampleRa
         }
     }
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const auto targetExists = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0;
     if (targetExists && S_ISDIR (existing.st_mode))
         return CliStatus::ioError ("cannot write " + quoted (typed) + ": it is a folder");

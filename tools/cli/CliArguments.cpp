@@ -116,72 +116,72 @@ std::optional<juce::String> CliArguments::getValue (const juce::String& name) co
 //==============================================================================
 namespace CliValues
 {
-namespace
-{
-    /** strtod/strtol skip leading blanks, and strtod reads hexadecimal and
-        "inf"; a typed value is plain decimal or it is a mistake. */
-    bool startsLikeANumber (const juce::String& text)
+    namespace
     {
-        const auto first = text[0];
-        const auto signOrDigit = first == '+' || first == '-' || first == '.' || juce::CharacterFunctions::isDigit (first);
-        return signOrDigit && ! text.containsAnyOf ("xXpP");
+        /** strtod/strtol skip leading blanks, and strtod reads hexadecimal and
+            "inf"; a typed value is plain decimal or it is a mistake. */
+        bool startsLikeANumber (const juce::String& text)
+        {
+            const auto first = text[0];
+            const auto signOrDigit = first == '+' || first == '-' || first == '.' || juce::CharacterFunctions::isDigit (first);
+            return signOrDigit && ! text.containsAnyOf ("xXpP");
+        }
+
+        juce::String numberText (double value)
+        {
+            if (value == std::floor (value) && std::abs (value) < 1.0e15)
+                return juce::String (static_cast<juce::int64> (value));
+            return juce::String (value);
+        }
+
+        juce::String rangeText (double min, double max)
+        {
+            return "(" + numberText (min) + " ... " + numberText (max) + ")";
+        }
+    } // namespace
+
+    CliStatus parseNumber (const juce::String& option, const juce::String& text, double min, double max, double& result)
+    {
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        errno = 0;
+        const auto value = startsLikeANumber (text) ? std::strtod (utf8.c_str(), &end) : 0.0;
+
+        if (! startsLikeANumber (text) || end == nullptr || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
+            return CliStatus::usageError (option + ": " + quoted (text) + " is not a number");
+
+        if (value < min || value > max)
+            return CliStatus::usageError (option + ": " + text + " is out of range " + rangeText (min, max));
+
+        result = value;
+        return CliStatus::ok();
     }
 
-    juce::String numberText (double value)
+    CliStatus parseInteger (const juce::String& option, const juce::String& text, int min, int max, int& result)
     {
-        if (value == std::floor (value) && std::abs (value) < 1.0e15)
-            return juce::String (static_cast<juce::int64> (value));
-        return juce::String (value);
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        errno = 0;
+        const auto value = startsLikeANumber (text) ? std::strtoll (utf8.c_str(), &end, 10) : 0LL;
+
+        if (! startsLikeANumber (text) || end == nullptr || end == utf8.c_str() || *end != '\0')
+            return CliStatus::usageError (option + ": " + quoted (text) + " is not a whole number");
+
+        if (errno == ERANGE || value < min || value > max)
+            return CliStatus::usageError (option + ": " + text + " is out of range " + rangeText (min, max));
+
+        result = static_cast<int> (value);
+        return CliStatus::ok();
     }
 
-    juce::String rangeText (double min, double max)
+    CliStatus parseNoteName (const juce::String& option, const juce::String& text, int& note)
     {
-        return "(" + numberText (min) + " ... " + numberText (max) + ")";
+        const auto value = TonvekNoteUtils::nameToMidi (text);
+        if (value < TonvekNoteUtils::lowestNote)
+            return CliStatus::usageError (option + ": " + quoted (text) + " is not a note name");
+
+        note = value;
+        return CliStatus::ok();
     }
-} // namespace
-
-CliStatus parseNumber (const juce::String& option, const juce::String& text, double min, double max, double& result)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const auto value = startsLikeANumber (text) ? std::strtod (utf8.c_str(), &end) : 0.0;
-
-    if (! startsLikeANumber (text) || end == nullptr || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
-        return CliStatus::usageError (option + ": " + quoted (text) + " is not a number");
-
-    if (value < min || value > max)
-        return CliStatus::usageError (option + ": " + text + " is out of range " + rangeText (min, max));
-
-    result = value;
-    return CliStatus::ok();
-}
-
-CliStatus parseInteger (const juce::String& option, const juce::String& text, int min, int max, int& result)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const auto value = startsLikeANumber (text) ? std::strtoll (utf8.c_str(), &end, 10) : 0LL;
-
-    if (! startsLikeANumber (text) || end == nullptr || end == utf8.c_str() || *end != '\0')
-        return CliStatus::usageError (option + ": " + quoted (text) + " is not a whole number");
-
-    if (errno == ERANGE || value < min || value > max)
-        return CliStatus::usageError (option + ": " + text + " is out of range " + rangeText (min, max));
-
-    result = static_cast<int> (value);
-    return CliStatus::ok();
-}
-
-CliStatus parseNoteName (const juce::String& option, const juce::String& text, int& note)
-{
-    const auto value = TonvekNoteUtils::nameToMidi (text);
-    if (value < TonvekNoteUtils::lowestNote)
-        return CliStatus::usageError (option + ": " + quoted (text) + " is not a note name");
-
-    note = value;
-    return CliStatus::ok();
-}
 } // namespace CliValues
 } // namespace tonvek::cli

@@ -12,9 +12,9 @@ class CliStatus
 public:
     enum ExitCode
     {
-        exitOk = 0,       ///< the command did what was asked
-        exitIoError = 1,  ///< a file could not be read or written, or is not what it should be
-        exitUsage = 2     ///< the command line itself is wrong
+        exitOk = 0,      ///< the command did what was asked
+        exitIoError = 1, ///< a file could not be read or written, or is not what it should be
+        exitUsage = 2    ///< the command line itself is wrong
     };
 
     CliStatus() = default;
@@ -29,7 +29,11 @@ public:
     const juce::String& getMessage() const noexcept { return message; }
 
 private:
-    CliStatus (int exitCode, const juce::String& text) : code (exitCode), message (text) {}
+    CliStatus (int exitCode, const juce::String& text)
+        : code (exitCode)
+        , message (text)
+    {
+    }
 
     int code = exitOk;
     juce::String message;

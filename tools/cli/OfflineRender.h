@@ -11,8 +11,8 @@ namespace tonvek::cli
 /** How a file goes through a processor. */
 struct OfflineRenderSettings
 {
-    int blockSize = 512;       ///< samples per processBlock call (the last one may be shorter)
-    bool keepLatency = false;  ///< false: output lined up with the input sample for sample
+    int blockSize = 512;      ///< samples per processBlock call (the last one may be shorter)
+    bool keepLatency = false; ///< false: output lined up with the input sample for sample
 };
 
 /** Runs the whole input through a prepared processor block by block, as a

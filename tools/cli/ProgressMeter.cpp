@@ -8,7 +8,8 @@ namespace tonvek::cli
 {
 
 ProgressMeter::ProgressMeter (const juce::String& text)
-    : label (text), enabled (::isatty (STDERR_FILENO) != 0)
+    : label (text)
+    , enabled (::isatty (STDERR_FILENO) != 0)
 {
 }
 

@@ -12,25 +12,25 @@ using namespace tonvek::cli;
 
 namespace
 {
-    /** Every subcommand, in the order the overview lists them. */
-    std::vector<const CliCommand*> allCommands()
+/** Every subcommand, in the order the overview lists them. */
+std::vector<const CliCommand*> allCommands()
+{
+    return { &renderCommand(), &detectCommand(), &tempoCommand() };
+}
+
+juce::String overviewUsage()
+{
+    juce::String text = "usage: tonvek-cli COMMAND [arguments]\n\ncommands:\n";
+
+    for (const auto* command : allCommands())
     {
-        return { &renderCommand(), &detectCommand(), &tempoCommand() };
+        const auto synopsis = juce::String (command->name) + " " + command->synopsis;
+        text << "  " << synopsis.paddedRight (' ', 28) << " " << command->summary << "\n";
     }
 
-    juce::String overviewUsage()
-    {
-        juce::String text = "usage: tonvek-cli COMMAND [arguments]\n\ncommands:\n";
-
-        for (const auto* command : allCommands())
-        {
-            const auto synopsis = juce::String (command->name) + " " + command->synopsis;
-            text << "  " << synopsis.paddedRight (' ', 28) << " " << command->summary << "\n";
-        }
-
-        text << "\nRun 'tonvek-cli COMMAND --help' for the options of a command.\n";
-        return text;
-    }
+    text << "\nRun 'tonvek-cli COMMAND --help' for the options of a command.\n";
+    return text;
+}
 } // namespace
 
 int main (int argc, char** argv)
