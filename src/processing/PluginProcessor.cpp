@@ -21,10 +21,12 @@ namespace
         return t >= 0 ? t / 12 : -((-t + 11) / 12);
     }
 
-    float limitedOrNothing (float value, float lo, float hi, bool& valid) noexcept
+    /** A played value within lo ... hi; nothing for a NaN. */
+    std::optional<float> limitedOrNothing (float value, float lo, float hi) noexcept
     {
-        valid = ! std::isnan (value);
-        return valid ? juce::jlimit (lo, hi, value) : 0.0f;
+        if (std::isnan (value))
+            return std::nullopt;
+        return juce::jlimit (lo, hi, value);
     }
 } // namespace
 
@@ -906,10 +908,8 @@ void TonvekAudioProcessor::commitLastPlayback()
     {
         if (! output.isValid (lane))
             return;
-        bool valid = false;
-        const auto value = limitedOrNothing (magnitude ? std::abs (output.value (lane)) : output.value (lane), lo, hi, valid);
-        if (valid)
-            field.store (value);
+        if (const auto value = limitedOrNothing (magnitude ? std::abs (output.value (lane)) : output.value (lane), lo, hi))
+            field.store (*value);
     };
 
     commit (Lane::NegCurveAmount, fields.customNegCurveAmount, -curveAmountLimit, curveAmountLimit, false);
@@ -922,10 +922,8 @@ void TonvekAudioProcessor::commitLastPlayback()
     // The shift after the range it must fit in.
     if (const auto played = output.playedShift())
     {
-        bool valid = false;
-        const auto hz = limitedOrNothing (*played, -maxShiftHz, maxShiftHz, valid);
-        if (valid)
-            writeKnob (hz, Writer::messageThread);
+        if (const auto hz = limitedOrNothing (*played, -maxShiftHz, maxShiftHz))
+            writeKnob (*hz, Writer::messageThread);
     }
 
     if (output.isValid (Lane::TargetMidi) && ! std::isnan (output.value (Lane::TargetMidi)))
