@@ -246,20 +246,26 @@ namespace
             position = (position + static_cast<size_t> (blockSize)) % musicLength;
         };
 
+        const auto period = TonvekBench::blockSeconds (blockSize);
+        const auto pace = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (period));
+        auto due = std::chrono::steady_clock::now();
+
         // Settle for a second: the FIFO priming has played out and the
-        // stretcher has reached its steady hop pattern.
+        // stretcher has reached its steady hop pattern. Paced too when
+        // real time, or the worker would start the measurement behind.
         for (int i = 0; i < static_cast<int> (benchSampleRate) / blockSize; ++i)
         {
             fill();
+            if (realtime)
+            {
+                due += pace;
+                std::this_thread::sleep_until (due);
+            }
             processor->processBlock (buffer, midi);
         }
 
         std::vector<double> costs;
         costs.reserve (static_cast<size_t> (state.max_iterations));
-
-        const auto period = TonvekBench::blockSeconds (blockSize);
-        const auto pace = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (period));
-        auto due = std::chrono::steady_clock::now();
         const auto underrunsBefore = processor->getEngines().getPitchShifter().getUnderrunCount();
 
         for (auto _ : state)
