@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -34,13 +35,15 @@ namespace
         return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
     }
 
-    /** A processor in Pitchshifters mode from the start, A3 moved up a fifth. */
-    std::unique_ptr<TonvekAudioProcessor> makePitchProcessor (int numChannels, int blockSize)
+    /** A processor in Pitchshifters mode from the start, A3 moved up a fifth;
+        prepared for real time unless `offline`. */
+    std::unique_ptr<TonvekAudioProcessor> makePitchProcessor (int numChannels, int blockSize, bool offline = true)
     {
         auto processor = tonvek::bench::makeProcessor (numChannels);
         if (processor == nullptr)
             return nullptr;
 
+        processor->setNonRealtime (offline);
         processor->setPitchRatioMode (true);
         processor->setSystemKeyMidi (systemKeyA3);
         processor->setTargetMidiNote (systemKeyA3 + fifthAbove, false);
@@ -212,11 +215,17 @@ namespace
         another process does not count; the benchmark runs a fixed number of
         calls (iterations) and reports, as shares of the block period and in
         microseconds, the mean, the 99th percentile and the worst call.
-        A share above 1 is a block that took longer than it lasts. */
-    void pitchBlockCost (benchmark::State& state, int blockSize)
+        A share above 1 is a block that took longer than it lasts.
+
+        `realtime`: prepared for real time (the pitch engine on its own
+        thread at small blocks) and fed at the pace of audio, so the worker
+        gets the time it would have in a host; `underruns` counts output the
+        worker did not deliver in time. Otherwise prepared for offline use
+        (the engine runs in the call) and fed as fast as possible. */
+    void pitchBlockCost (benchmark::State& state, int blockSize, bool realtime)
     {
         constexpr int numChannels = 2;
-        auto processor = makePitchProcessor (numChannels, blockSize);
+        auto processor = makePitchProcessor (numChannels, blockSize, ! realtime);
         if (processor == nullptr || ! processor->isPitchEngineActive())
         {
             state.SkipWithError ("processor not in Pitchshifters mode");
@@ -237,20 +246,36 @@ namespace
             position = (position + static_cast<size_t> (blockSize)) % musicLength;
         };
 
+        const auto period = tonvek::bench::blockSeconds (blockSize);
+        const auto pace = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (period));
+        auto due = std::chrono::steady_clock::now();
+
         // Settle for a second: the FIFO priming has played out and the
-        // stretcher has reached its steady hop pattern.
+        // stretcher has reached its steady hop pattern. Paced too when
+        // real time, or the worker would start the measurement behind.
         for (int i = 0; i < static_cast<int> (benchSampleRate) / blockSize; ++i)
         {
             fill();
+            if (realtime)
+            {
+                due += pace;
+                std::this_thread::sleep_until (due);
+            }
             processor->processBlock (buffer, midi);
         }
 
         std::vector<double> costs;
         costs.reserve (static_cast<size_t> (state.max_iterations));
+        const auto underrunsBefore = processor->getEngines().getPitchShifter().getUnderrunCount();
 
         for (auto _ : state)
         {
             fill();
+            if (realtime)
+            {
+                due += pace;
+                std::this_thread::sleep_until (due);
+            }
             const auto start = threadCpuSeconds();
             processor->processBlock (buffer, midi);
             costs.push_back (threadCpuSeconds() - start);
@@ -269,7 +294,9 @@ namespace
         const auto p99 = costs[static_cast<size_t> (std::ceil (0.99 * static_cast<double> (costs.size()))) - 1];
         const auto worst = costs.back();
 
-        const auto period = tonvek::bench::blockSeconds (blockSize);
+        state.counters["underruns"] = static_cast<double> (processor->getEngines().getPitchShifter().getUnderrunCount() - underrunsBefore);
+        state.counters["threaded"] = processor->getEngines().getPitchShifter().isThreaded() ? 1.0 : 0.0;
+        state.counters["latencySamples"] = processor->getLatencySamples();
         state.counters["periodUs"] = 1.0e6 * period;
         state.counters["meanUs"] = 1.0e6 * mean;
         state.counters["p99Us"] = 1.0e6 * p99;
@@ -285,10 +312,18 @@ namespace
         // 30 s of audio per block size. One call in a few carries a whole
         // hop of the stretcher, so the worst call costs about the same at
         // every size; the larger sizes show where it fits the period.
+        // PitchBlockCost is paced like a host (20 s of audio take 20 s);
+        // PitchBlockCostOffline is the engine in the call, as offline
+        // rendering runs it.
         for (const auto block : { 32, 64, 128, 256, 512 })
-            benchmark::RegisterBenchmark (("PitchBlockCost/2ch/" + std::to_string (block)).c_str(), pitchBlockCost, block)
+        {
+            benchmark::RegisterBenchmark (("PitchBlockCost/2ch/" + std::to_string (block)).c_str(), pitchBlockCost, block, true)
+                ->Iterations (static_cast<benchmark::IterationCount> (20.0 * benchSampleRate / block))
+                ->Unit (benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark (("PitchBlockCostOffline/2ch/" + std::to_string (block)).c_str(), pitchBlockCost, block, false)
                 ->Iterations (static_cast<benchmark::IterationCount> (30.0 * benchSampleRate / block))
                 ->Unit (benchmark::kMicrosecond);
+        }
         return true;
     }();
 } // namespace

@@ -142,6 +142,36 @@ TEST (PitchMode, ReportsItsLatencyInSamplesAndWholeMilliseconds)
     EXPECT_EQ (makePitchModeLabelText (bode.processor->getPitchModeLatencyMs()), juce::String (cases[0].label));
 }
 
+TEST (PitchMode, RealtimeSmallBlocksMoveTheEngineToItsThreadForALittleMoreLatency)
+{
+    for (const auto block : { 64, 256, 512 })
+    {
+        SCOPED_TRACE (block);
+        auto harness = makePitchHarness (2, rate, block);
+        auto& processor = *harness.processor;
+        EXPECT_FALSE (processor.getEngines().getPitchShifter().isThreaded());
+        EXPECT_EQ (processor.getLatencySamples(), 11260);
+
+        processor.setNonRealtime (false);
+        processor.prepareToPlay (rate, block);
+        const auto threaded = block <= tonvek::EngineSwitch::pitchEngineThreadedUpTo;
+        EXPECT_EQ (processor.getEngines().getPitchShifter().isThreaded(), threaded);
+        EXPECT_EQ (processor.getLatencySamples(), threaded ? 11260 + 1024 : 11260);
+        if (block == 64)
+        {
+            EXPECT_EQ (makePitchModeLabelText (processor.getPitchModeLatencyMs()), juce::String ("Pitchshifters mode (279ms latency)"));
+        }
+
+        // Rendered faster than real time after that prepare (a host's
+        // offline bounce): the blocks wait for the engine's thread, so
+        // nothing is lost.
+        processor.setNonRealtime (true);
+        const auto out = harness.run (harness.replicate (keyTone (seconds (1.0))), block);
+        EXPECT_EQ (processor.getEngines().getPitchShifter().getUnderrunCount(), 0);
+        EXPECT_GT (TestSignals::rms (out[0].data() + processor.getLatencySamples() + 2048, 8192), 0.02);
+    }
+}
+
 TEST (PitchMode, SettledBypassIsTheInputDelayedByTheReportedLatency)
 {
     auto harness = makePitchHarness (2, rate, 512);

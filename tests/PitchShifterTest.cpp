@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -423,4 +425,112 @@ TEST (PitchHqShifter, ResetStartsAgainFromThePrimedSilence)
     for (int i = 0; i < latency / 2; ++i)
         ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << i;
     EXPECT_GT (TestSignals::rms (out.data() + latency + 4096, 8192), 0.1);
+}
+
+//==============================================================================
+// Threaded mode: the engine on its own thread, the audio thread copying.
+
+namespace
+{
+    /** Like runEngine, stereo, with the same shift throughout; every block
+        waits for the worker, as an offline render does, so the result does
+        not depend on how the threads are scheduled. */
+    Signal runThreaded (PitchHqShifter& engine, const Signal& input, int block, float shiftHz)
+    {
+        std::vector<Signal> channels (2, input);
+        for (int start = 0; start < static_cast<int> (input.size()); start += block)
+        {
+            const auto n = std::min (block, static_cast<int> (input.size()) - start);
+            float* pointers[] = { channels[0].data() + start, channels[1].data() + start };
+            engine.process (pointers, 2, n, shiftHz, 220.0f, true);
+        }
+        return channels[0];
+    }
+
+    /** Largest difference between threaded[i + delay] and synchronous[i]
+        for i from `from` on. */
+    float largestDelayedDifference (const Signal& threaded, const Signal& synchronous, int delay, int from)
+    {
+        float worst = 0.0f;
+        for (size_t i = static_cast<size_t> (from); i + static_cast<size_t> (delay) < threaded.size(); ++i)
+            worst = std::max (worst, std::abs (threaded[i + static_cast<size_t> (delay)] - synchronous[i]));
+        return worst;
+    }
+} // namespace
+
+TEST (PitchHqThreaded, OutputIsTheSynchronousOutputLaterByTheHandoffDelay)
+{
+    const double rate = 44100.0;
+    PitchHqShifter synchronous, threaded;
+    synchronous.prepare (rate, 64, 2);
+    threaded.prepare (rate, 64, 2, true);
+    ASSERT_TRUE (threaded.isThreaded());
+    ASSERT_FALSE (synchronous.isThreaded());
+
+    const auto delay = threaded.getHandoffDelay();
+    EXPECT_GT (delay, 0);
+    EXPECT_LE (delay, 1024);
+    EXPECT_EQ (threaded.getLatency(), synchronous.getLatency() + delay);
+
+    const auto shift = shiftForRatio (std::exp2 (7.0 / 12.0), 220.0f);
+    const auto tone = TestSignals::sine (220.0, rate, static_cast<int> (1.5 * rate), 0.5f);
+    const auto expected = runEngine (synchronous, tone, 2, 64, 220.0f, [&] (int) { return shift; });
+    const auto out = runThreaded (threaded, tone, 64, shift);
+
+    for (int i = 0; i < delay; ++i)
+        ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << i;
+    EXPECT_GT (TestSignals::rms (expected.data() + synchronous.getLatency(), 8192), 0.1);
+    EXPECT_LE (largestDelayedDifference (out, expected, delay, 0), 1.0e-6f);
+    EXPECT_EQ (threaded.getUnderrunCount(), 0);
+}
+
+TEST (PitchHqThreaded, ResetStartsTheNewPassageWithTheSameLatency)
+{
+    const double rate = 44100.0;
+    PitchHqShifter synchronous, threaded;
+    synchronous.prepare (rate, 128, 2);
+    threaded.prepare (rate, 128, 2, true);
+    const auto delay = threaded.getHandoffDelay();
+
+    const auto first = TestSignals::sine (330.0, rate, static_cast<int> (0.7 * rate), 0.5f);
+    const auto second = TestSignals::sine (247.0, rate, static_cast<int> (1.2 * rate), 0.5f);
+    runEngine (synchronous, first, 2, 128, 220.0f, [] (int) { return 110.0f; });
+    runThreaded (threaded, first, 128, 110.0f);
+
+    synchronous.reset();
+    threaded.reset();
+    const auto expected = runEngine (synchronous, second, 2, 128, 220.0f, [] (int) { return -55.0f; });
+    const auto out = runThreaded (threaded, second, 128, -55.0f);
+
+    // Nothing of the first passage leaks into the delay, and the second
+    // lines up with the synchronous engine's.
+    for (int i = 0; i < delay; ++i)
+        ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << i;
+    EXPECT_GT (TestSignals::rms (out.data() + threaded.getLatency() + 4096, 8192), 0.1);
+    EXPECT_LE (largestDelayedDifference (out, expected, delay, 0), 1.0e-6f);
+    EXPECT_EQ (threaded.getUnderrunCount(), 0);
+}
+
+TEST (PitchHqThreaded, AudioThreadNeitherAllocatesNorLocks)
+{
+    const double rate = 44100.0;
+    PitchHqShifter engine;
+    engine.prepare (rate, 64, 2, true);
+
+    const auto noise = TestSignals::whiteNoise (64 * 800, 5u);
+    std::vector<float> left (noise), right (noise);
+    const auto period = std::chrono::duration<double> (64.0 / rate);
+
+    ScopedRealtimeGuard guard;
+    for (int block = 0; block < 800; ++block)
+    {
+        if (block == 400)
+            engine.reset();
+        float* channels[] = { left.data() + block * 64, right.data() + block * 64 };
+        const auto r = block % 50 == 0 ? 4.0 : block % 50 == 1 ? 0.25 : 1.5;
+        engine.process (channels, 2, 64, shiftForRatio (r, 220.0f), 220.0f);
+        std::this_thread::sleep_for (period);
+    }
+    EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_EQ (guard.locks(), 0);
 }

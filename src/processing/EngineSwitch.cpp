@@ -19,7 +19,7 @@ namespace
     }
 } // namespace
 
-void EngineSwitch::prepare (double sampleRate, int blockSize, int numChannels, bool pitchMode, float shiftHz)
+void EngineSwitch::prepare (double sampleRate, int blockSize, int numChannels, bool pitchMode, float shiftHz, bool realtime)
 {
     const auto sr = std::max (sampleRate, 1.0);
     const auto channels = std::max (numChannels, 1);
@@ -27,7 +27,7 @@ void EngineSwitch::prepare (double sampleRate, int blockSize, int numChannels, b
     bodeShifter.setTargetShift (shiftHz);
     bodeShifter.prepare (sr, channels);
 
-    pitchShifter.prepare (sampleRate, std::max (blockSize, 64), channels);
+    pitchShifter.prepare (sampleRate, std::max (blockSize, 64), channels, realtime && blockSize <= pitchEngineThreadedUpTo);
     pitchShifter.reset();
 
     dryPath.prepare (channels, juce::roundToInt (0.35 * sampleRate) + 4096, blockSize);
@@ -105,8 +105,9 @@ void EngineSwitch::resetActiveEngine() noexcept
         bodeShifter.reset();
 }
 
-void EngineSwitch::process (juce::AudioBuffer<float>& buffer, bool bypassed, bool pitchModeRequested, float shiftHz, float systemKeyHz) noexcept
+void EngineSwitch::process (juce::AudioBuffer<float>& buffer, bool bypassed, bool pitchModeRequested, float shiftHz, float systemKeyHz, bool offline) noexcept
 {
+    offlineBlock = offline;
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
@@ -165,7 +166,7 @@ void EngineSwitch::render (juce::AudioBuffer<float>& buffer, int numChannels, in
 
     if (pitchEngineActive.load())
     {
-        pitchShifter.process (channels, numChannels, numSamples, shiftHz, systemKeyHz);
+        pitchShifter.process (channels, numChannels, numSamples, shiftHz, systemKeyHz, offlineBlock);
     }
     else
     {

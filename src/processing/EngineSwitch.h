@@ -32,13 +32,23 @@ public:
     };
 
     /** Sizes the engines and the dry path and makes `pitchMode`'s engine the
-        active one at once. */
-    void prepare (double sampleRate, int blockSize, int numChannels, bool pitchMode, float shiftHz);
+        active one at once. `realtime`: blocks will come at the pace of
+        audio, so the pitch engine may run on its own thread (see
+        pitchEngineThreadedUpTo). */
+    void prepare (double sampleRate, int blockSize, int numChannels, bool pitchMode, float shiftHz, bool realtime = false);
 
     /** Renders one block in place: dry path, the active engine with the
         shift (and, in pitch mode, the key frequency), the fade towards
-        `pitchModeRequested`, then the soft bypass blend. */
-    void process (juce::AudioBuffer<float>& buffer, bool bypassed, bool pitchModeRequested, float shiftHz, float systemKeyHz) noexcept;
+        `pitchModeRequested`, then the soft bypass blend. `offline`: the
+        block may wait for the pitch engine's thread (rendering faster than
+        real time after a real-time prepare). */
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed, bool pitchModeRequested, float shiftHz, float systemKeyHz, bool offline = false) noexcept;
+
+    /** The largest block size at which a real-time prepare runs the pitch
+        engine on its own thread. Above it the engine's heaviest call (one
+        stretcher hop, up to about 4 ms) fits the block period, and the
+        thread's extra latency would buy nothing. */
+    static constexpr int pitchEngineThreadedUpTo = 256;
 
     /** A loaded state: `pitchMode`'s engine takes over without the fade -
         but only when it is not already the active one, so that a load that
@@ -93,6 +103,7 @@ private:
     float fadeInStep = 1.0f;
     float bypassSmoothing = 0.001f;
     bool enginesIdle = false;      ///< the full bypass stopped the engines
+    bool offlineBlock = false;     ///< the block being rendered may wait
     int engineRefillSamples = 0;   ///< samples to stay dry after the engines restart
 };
 } // namespace tonvek

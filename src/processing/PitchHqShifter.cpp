@@ -4,7 +4,13 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace
 {
@@ -47,7 +53,16 @@ namespace
 } // namespace
 
 PitchHqShifter::PitchHqShifter() = default;
-PitchHqShifter::~PitchHqShifter() = default;
+
+PitchHqShifter::~PitchHqShifter()
+{
+    stopWorker();
+    if (semaphoresMade)
+    {
+        sem_destroy (&wakeWorker);
+        sem_destroy (&workerDone);
+    }
+}
 
 float PitchHqShifter::computeRatio (float shiftHz, float systemKeyHz) noexcept
 {
@@ -85,11 +100,14 @@ int PitchHqShifter::stretcherLag() const noexcept
 
 int PitchHqShifter::fifoDelayForAppliedScale() const noexcept
 {
-    return latency - stretcherLag();
+    return engineLatency - stretcherLag();
 }
 
-void PitchHqShifter::prepare (double newSampleRate, int blockSize, int numChannels)
+void PitchHqShifter::prepare (double newSampleRate, int blockSize, int numChannels, bool threaded)
 {
+    stopWorker();
+    threadedMode = false;
+
     sampleRate = newSampleRate;
     capacity = std::max (blockSize, 64);
     numStretchChannels = std::max (numChannels, 1);
@@ -127,7 +145,7 @@ void PitchHqShifter::prepare (double newSampleRate, int blockSize, int numChanne
     resamplerLagAtUnity = measureLagAtUnity();
 
     applyScaleForPrepare (representableScale (minRatio));
-    latency = stretcherLag() + window - startPad + margin;
+    engineLatency = stretcherLag() + window - startPad + margin;
     const auto minDelay = fifoDelayForAppliedScale();
 
     applyScaleForPrepare (representableScale (maxRatio));
@@ -140,7 +158,46 @@ void PitchHqShifter::prepare (double newSampleRate, int blockSize, int numChanne
 
     applyScaleForPrepare (representableScale (ratio));
     prepared = true;
-    reset();
+    resetEngine();
+
+    // The worker gets the block's input a block period before its output is
+    // due, plus this margin: room for one hop (up to about 4 ms measured) and
+    // for the scheduler, about 23 ms.
+    handoffDelay = static_cast<int> (std::ceil (sampleRate * 1024.0 / 44100.0));
+    latency = engineLatency;
+
+    if (threaded)
+    {
+        // Input waiting for a stalled worker: half a second before the
+        // engine starts the passage afresh. The output ring holds the delay,
+        // a block and whatever the worker made before a reset reached it.
+        const auto inputSize = std::max (static_cast<int> (0.5 * sampleRate), 4 * capacity);
+        inputRing.prepare (numStretchChannels, inputSize);
+        outputRing.prepare (numStretchChannels, inputSize + handoffDelay + 2 * capacity);
+        workerScratch.assign (static_cast<size_t> (capacity * numStretchChannels), 0.0f);
+        workerPointers.assign (static_cast<size_t> (numStretchChannels), nullptr);
+        handoffPointers.assign (static_cast<size_t> (numStretchChannels), nullptr);
+        audioPointers.assign (static_cast<size_t> (numStretchChannels), nullptr);
+        for (int ch = 0; ch < numStretchChannels; ++ch)
+            workerPointers[static_cast<size_t> (ch)] = workerScratch.data() + static_cast<size_t> (ch * capacity);
+
+        requestedRatio.store (ratio);
+        resetMark.store (0);
+        handledMark.store (0);
+        outputMark.store (0);
+        processedInput.store (0);
+        engineUnderruns.store (0);
+        handoffUnderruns.store (0);
+        workerHandledMark = 0;
+        awaitedMark = 0;
+        outputSynced = true;
+        silenceToPlay = handoffDelay;
+        owedSamples = 0;
+
+        threadedMode = startWorker();
+        if (threadedMode)
+            latency = engineLatency + handoffDelay;
+    }
 }
 
 void PitchHqShifter::applyScaleForPrepare (double scale)
@@ -231,6 +288,14 @@ void PitchHqShifter::reset()
     if (! prepared)
         return;
 
+    if (threadedMode)
+        requestReset (0);
+    else
+        resetEngine();
+}
+
+void PitchHqShifter::resetEngine()
+{
     stretcher->reset();
 
     // The start pad puts the first input sample at the centre of the first
@@ -256,20 +321,9 @@ void PitchHqShifter::applyOnsetRamp (float* const* channels, int numChannels, in
             channels[ch][offset + i] *= onsetRamp[static_cast<size_t> (samplesSinceReset + i)];
 }
 
-void PitchHqShifter::updateRatio (float shiftHz, float systemKeyHz) noexcept
+void PitchHqShifter::applyRatio (float engineRatio) noexcept
 {
-    const auto r = computeRatio (shiftHz, systemKeyHz);
-    if (std::abs (r - ratio) >= 1.0e-9f)
-    {
-        ratio = r;
-        if (prepared)
-            applyRatio();
-    }
-}
-
-void PitchHqShifter::applyRatio() noexcept
-{
-    const auto scale = representableScale (ratio);
+    const auto scale = representableScale (engineRatio);
     if (scale == appliedScale)
         return;
 
@@ -300,12 +354,22 @@ void PitchHqShifter::drainStretcher() noexcept
     }
 }
 
-void PitchHqShifter::process (float* const* channels, int numChannels, int numSamples, float shiftHz, float systemKeyHz)
+void PitchHqShifter::process (float* const* channels, int numChannels, int numSamples, float shiftHz, float systemKeyHz, bool mayWait)
 {
-    updateRatio (shiftHz, systemKeyHz);
+    ratio = computeRatio (shiftHz, systemKeyHz);
 
     if (! prepared || channels == nullptr || numChannels < 1 || numSamples < 1)
         return;
+
+    if (threadedMode)
+        processThreaded (channels, numChannels, numSamples, mayWait);
+    else
+        runEngine (channels, numChannels, numSamples, ratio);
+}
+
+void PitchHqShifter::runEngine (float* const* channels, int numChannels, int numSamples, float engineRatio) noexcept
+{
+    applyRatio (engineRatio);
 
     const auto used = std::min (numChannels, numStretchChannels);
 
@@ -335,4 +399,231 @@ void PitchHqShifter::process (float* const* channels, int numChannels, int numSa
 
     for (int ch = numStretchChannels; ch < numChannels; ++ch)
         std::fill (channels[ch], channels[ch] + numSamples, 0.0f);
+}
+
+//==============================================================================
+// Threaded mode
+
+long long PitchHqShifter::getUnderrunCount() const noexcept
+{
+    if (threadedMode)
+        return engineUnderruns.load (std::memory_order_relaxed) + handoffUnderruns.load (std::memory_order_relaxed);
+
+    return fifo.getUnderrunCount();
+}
+
+bool PitchHqShifter::startWorker()
+{
+    if (! semaphoresMade)
+    {
+        sem_init (&wakeWorker, 0, 0);
+        sem_init (&workerDone, 0, 0);
+        semaphoresMade = true;
+    }
+
+    workerRunning.store (true);
+    try
+    {
+        worker = std::thread ([this] { workerLoop(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the engine runs in process() instead.
+        workerRunning.store (false);
+        return false;
+    }
+
+    // A real-time class keeps the worker ahead while the machine is busy;
+    // without the right to it, the normal class has the margin to cope.
+    sched_param param {};
+    param.sched_priority = std::max (sched_get_priority_min (SCHED_FIFO), sched_get_priority_max (SCHED_FIFO) / 2 - 1);
+    pthread_setschedparam (worker.native_handle(), SCHED_FIFO, &param);
+    return true;
+}
+
+void PitchHqShifter::stopWorker()
+{
+    if (! worker.joinable())
+        return;
+
+    workerRunning.store (false, std::memory_order_release);
+    sem_post (&wakeWorker);
+    worker.join();
+}
+
+void PitchHqShifter::workerLoop()
+{
+    for (;;)
+    {
+        if (sem_wait (&wakeWorker) != 0)
+            continue; // interrupted by a signal
+
+        if (! workerRunning.load (std::memory_order_acquire))
+            return;
+
+        workerDrain();
+    }
+}
+
+void PitchHqShifter::workerDrain() noexcept
+{
+    for (;;)
+    {
+        // The input available is read before the passage mark: input the
+        // audio thread wrote after a reset is then never taken for the old
+        // passage (it stores the mark before it writes more).
+        const auto pending = inputRing.available();
+        const auto mark = resetMark.load (std::memory_order_acquire);
+
+        if (mark > workerHandledMark)
+        {
+            inputRing.discardUntil (mark);
+            resetEngine();
+            workerHandledMark = mark;
+            engineUnderruns.store (0, std::memory_order_relaxed);
+            outputMark.store (outputRing.getWriteIndex(), std::memory_order_relaxed);
+            processedInput.store (inputRing.getReadIndex(), std::memory_order_relaxed);
+            handledMark.store (mark, std::memory_order_release);
+            sem_post (&workerDone);
+            continue;
+        }
+
+        const auto n = std::min ({ pending, outputRing.freeSpace(), capacity });
+        if (n <= 0)
+            return;
+
+        inputRing.read (workerPointers.data(), numStretchChannels, n);
+        runEngine (workerPointers.data(), numStretchChannels, n, requestedRatio.load (std::memory_order_relaxed));
+        outputRing.write (workerPointers.data(), numStretchChannels, n);
+
+        engineUnderruns.store (fifo.getUnderrunCount(), std::memory_order_relaxed);
+        processedInput.store (inputRing.getReadIndex(), std::memory_order_release);
+        sem_post (&workerDone);
+    }
+}
+
+void PitchHqShifter::requestReset (int extraSilence) noexcept
+{
+    // The worker starts the engine afresh from this input position on; the
+    // output plays the handoff delay's silence (what a fresh FIFO holds)
+    // and then the new passage, once the worker reports where its output
+    // starts.
+    awaitedMark = inputRing.getWriteIndex();
+    resetMark.store (awaitedMark, std::memory_order_release);
+    outputSynced = false;
+    silenceToPlay = handoffDelay + extraSilence;
+    owedSamples = 0;
+    handoffUnderruns.store (0, std::memory_order_relaxed);
+    sem_post (&wakeWorker);
+}
+
+void PitchHqShifter::processThreaded (float* const* channels, int numChannels, int numSamples, bool mayWait) noexcept
+{
+    requestedRatio.store (ratio, std::memory_order_relaxed);
+    const auto used = std::min (numChannels, numStretchChannels);
+
+    for (int offset = 0; offset < numSamples; offset += capacity)
+    {
+        const auto n = std::min (capacity, numSamples - offset);
+
+        for (int ch = 0; ch < used; ++ch)
+            audioPointers[static_cast<size_t> (ch)] = channels[ch] + offset;
+
+        if (inputRing.freeSpace() >= n)
+        {
+            inputRing.write (audioPointers.data(), used, n);
+        }
+        else
+        {
+            // The worker has stalled for half a second: start afresh rather
+            // than play a passage that no longer lines up. This piece of
+            // input is lost, so the new passage starts one piece later.
+            requestReset (n);
+        }
+        sem_post (&wakeWorker);
+
+        if (mayWait)
+            waitForWorker();
+
+        readHandoff (audioPointers.data(), used, n);
+    }
+
+    for (int ch = numStretchChannels; ch < numChannels; ++ch)
+        std::fill (channels[ch], channels[ch] + numSamples, 0.0f);
+}
+
+void PitchHqShifter::waitForWorker() noexcept
+{
+    // Offline only: until the worker has handled the newest passage mark
+    // and turned all input into output. A worker that stops responding
+    // (it never should) costs a few seconds and underruns, not a hang.
+    const auto target = inputRing.getWriteIndex();
+    for (int attempts = 0; attempts < 5; ++attempts)
+    {
+        while (handledMark.load (std::memory_order_acquire) < awaitedMark
+               || processedInput.load (std::memory_order_acquire) < target)
+        {
+            timespec deadline {};
+            clock_gettime (CLOCK_REALTIME, &deadline);
+            deadline.tv_sec += 1;
+            if (sem_timedwait (&workerDone, &deadline) != 0 && errno == ETIMEDOUT)
+                break;
+        }
+
+        if (handledMark.load (std::memory_order_acquire) >= awaitedMark
+            && processedInput.load (std::memory_order_acquire) >= target)
+            return;
+    }
+}
+
+void PitchHqShifter::readHandoff (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    auto done = 0;
+
+    const auto silenceNow = std::min (numSamples, silenceToPlay);
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::fill (channels[ch], channels[ch] + silenceNow, 0.0f);
+    silenceToPlay -= silenceNow;
+    done += silenceNow;
+
+    if (! outputSynced && handledMark.load (std::memory_order_acquire) >= awaitedMark)
+    {
+        // What the worker made before it reached the mark belongs to the
+        // old passage.
+        outputRing.discardUntil (outputMark.load (std::memory_order_relaxed));
+        outputSynced = true;
+    }
+
+    if (outputSynced && owedSamples > 0)
+    {
+        // Output that came too late and was played as silence: dropping it
+        // keeps the latency constant.
+        const auto drop = static_cast<int> (std::min<long long> (owedSamples, outputRing.available()));
+        outputRing.discard (drop);
+        owedSamples -= drop;
+    }
+
+    if (outputSynced && owedSamples == 0 && done < numSamples)
+    {
+        const auto got = std::min (numSamples - done, outputRing.available());
+        for (int ch = 0; ch < numChannels; ++ch)
+            handoffPointers[static_cast<size_t> (ch)] = channels[ch] + done;
+        outputRing.read (handoffPointers.data(), numChannels, got);
+        done += got;
+    }
+
+    if (done < numSamples)
+    {
+        const auto missing = numSamples - done;
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::fill (channels[ch] + done, channels[ch] + numSamples, 0.0f);
+
+        owedSamples += missing;
+        handoffUnderruns.store (handoffUnderruns.load (std::memory_order_relaxed) + missing, std::memory_order_relaxed);
+
+        // More owed than the rings can hold: the worker is not coming back
+        // in time for this passage.
+        if (owedSamples > static_cast<long long> (outputRing.freeSpace()) + outputRing.available())
+            requestReset (0);
+    }
 }

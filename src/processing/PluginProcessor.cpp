@@ -74,7 +74,7 @@ void TonvekAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     currentSampleRate.store (sampleRate);
 
-    engines.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels(), fields.pitchRatioMode.load(), getEffectiveShiftHz());
+    engines.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels(), fields.pitchRatioMode.load(), getEffectiveShiftHz(), ! isNonRealtime());
     publishLatency();
 
     pitchDetector.getRecent().prepare (sampleRate, std::max (juce::roundToInt (3.0 * sampleRate), 16384));
@@ -129,7 +129,7 @@ void TonvekAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool 
     if (isStandalone())
         updateStandaloneTempo (buffer);
 
-    engines.process (buffer, bypassed, fields.pitchRatioMode.load(), getEffectiveShiftHz(), getSystemKeyFrequencyForPitch());
+    engines.process (buffer, bypassed, fields.pitchRatioMode.load(), getEffectiveShiftHz(), getSystemKeyFrequencyForPitch(), isNonRealtime());
 }
 
 void TonvekAudioProcessor::applyMidiNoteTargets (juce::MidiBuffer& midi)

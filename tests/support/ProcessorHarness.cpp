@@ -18,6 +18,9 @@ ProcessorHarness::ProcessorHarness (int channels, double rate, int block, bool s
 
 void ProcessorHarness::prepare()
 {
+    // The harness renders as fast as it can, as an offline render does; a
+    // real-time prepare would leave the pitch engine's thread behind.
+    processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 }
