@@ -15,38 +15,38 @@
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int systemKeyA3 = 57;
+constexpr double rate = 44100.0;
+constexpr int systemKeyA3 = 57;
 
-    int seconds (double s, double sampleRate = rate) { return static_cast<int> (s * sampleRate); }
+int seconds (double s, double sampleRate = rate) { return static_cast<int> (s * sampleRate); }
 
-    double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
+double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
 
-    /** A processor with Pitchshifters mode active from the start (as after
-        prepareToPlay or a state load), system key A3. */
-    ProcessorHarness makePitchHarness (int channels = 2, double sampleRate = rate, int block = 512)
-    {
-        ProcessorHarness harness (channels, sampleRate, block);
-        harness.processor->setPitchRatioMode (true);
-        harness.processor->setSystemKeyMidi (systemKeyA3);
-        harness.prepare();
-        return harness;
-    }
+/** A processor with Pitchshifters mode active from the start (as after
+    prepareToPlay or a state load), system key A3. */
+ProcessorHarness makePitchHarness (int channels = 2, double sampleRate = rate, int block = 512)
+{
+    ProcessorHarness harness (channels, sampleRate, block);
+    harness.processor->setPitchRatioMode (true);
+    harness.processor->setSystemKeyMidi (systemKeyA3);
+    harness.prepare();
+    return harness;
+}
 
-    /** A 220 Hz tone with decaying partials, the system key's own pitch. */
-    std::vector<float> keyTone (int numSamples)
-    {
-        return TestSignals::harmonicTone (220.0, rate, numSamples, { 0.3f, 0.15f, 0.1f, 0.07f, 0.05f, 0.04f });
-    }
+/** A 220 Hz tone with decaying partials, the system key's own pitch. */
+std::vector<float> keyTone (int numSamples)
+{
+    return TestSignals::harmonicTone (220.0, rate, numSamples, { 0.3f, 0.15f, 0.1f, 0.07f, 0.05f, 0.04f });
+}
 
-    /** Fundamental of the last `tail` samples, searched within a quarter
-        tone of `expected`. */
-    double fundamentalNear (const std::vector<float>& x, double expected, int tail)
-    {
-        const auto quarterTone = std::exp2 (0.5 / 12.0);
-        return TestSignals::peakFrequency (x.data() + x.size() - static_cast<size_t> (tail), tail, rate,
-                                           expected / quarterTone, expected * quarterTone);
-    }
+/** Fundamental of the last `tail` samples, searched within a quarter
+    tone of `expected`. */
+double fundamentalNear (const std::vector<float>& x, double expected, int tail)
+{
+    const auto quarterTone = std::exp2 (0.5 / 12.0);
+    return TestSignals::peakFrequency (x.data() + x.size() - static_cast<size_t> (tail), tail, rate,
+                                       expected / quarterTone, expected * quarterTone);
+}
 } // namespace
 
 //==============================================================================
@@ -80,9 +80,9 @@ TEST (PitchMode, RatioAroundTheSystemKeyFollowsTheShift)
         double expectedRatio;
     };
     const Case cases[] = {
-        { 69, 440.0f, 440.0, 2.0 },   // A4 + 440 Hz: an octave up
-        { 69, -220.0f, 440.0, 0.5 },  // A4 - 220 Hz: an octave down
-        { 69, 2000.0f, 440.0, 4.0 },  // 5.55 clamped to two octaves up
+        { 69, 440.0f, 440.0, 2.0 },  // A4 + 440 Hz: an octave up
+        { 69, -220.0f, 440.0, 0.5 }, // A4 - 220 Hz: an octave down
+        { 69, 2000.0f, 440.0, 4.0 }, // 5.55 clamped to two octaves up
     };
 
     for (const auto& c : cases)
@@ -213,8 +213,7 @@ TEST_P (PitchModeSwitch, MidBlockSwitchIsClickFreeAndSilencesTheSwap)
     const auto input = TestSignals::sine (110.0, rate, seconds (3.0));
     const auto toggleAt = seconds (1.0) + 300; // inside a block
     int swapBlockStart = -1;
-    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&)
-    {
+    const auto out = harness.run (harness.replicate (input), block, [&] (int start, juce::MidiBuffer&) {
         if (start <= toggleAt && toggleAt < start + block)
             harness.processor->setPitchRatioMode (toPitch);
         if (swapBlockStart < 0 && harness.processor->isPitchEngineActive() == toPitch)
@@ -223,7 +222,7 @@ TEST_P (PitchModeSwitch, MidBlockSwitchIsClickFreeAndSilencesTheSwap)
 
     ASSERT_EQ (harness.processor->isPitchEngineActive(), toPitch);
     EXPECT_EQ (harness.processor->getLatencySamples(), toPitch ? harness.processor->getEngines().getPitchShifter().getLatency()
-                                                                : harness.processor->getEngines().getBodeShifter().getLatency());
+                                                               : harness.processor->getEngines().getBodeShifter().getLatency());
 
     // The swap sample: the fade starts with the block of the request and
     // reaches zero 55 ms later; from there to the end of its block, silence.

@@ -19,69 +19,69 @@
 
 namespace
 {
-    using Signal = std::vector<float>;
+using Signal = std::vector<float>;
 
-    /** Runs `input` (the same on every channel) through the engine in blocks;
-        shiftAt(start) gives the shift for the block starting there, around a
-        system key of keyHz. Returns channel 0. */
-    Signal runEngine (PitchHqShifter& engine, const Signal& input, int numChannels, int block,
-                      float keyHz, const std::function<float (int)>& shiftAt)
+/** Runs `input` (the same on every channel) through the engine in blocks;
+    shiftAt(start) gives the shift for the block starting there, around a
+    system key of keyHz. Returns channel 0. */
+Signal runEngine (PitchHqShifter& engine, const Signal& input, int numChannels, int block,
+                  float keyHz, const std::function<float (int)>& shiftAt)
+{
+    std::vector<Signal> channels (static_cast<size_t> (numChannels), input);
+    std::vector<float*> pointers (static_cast<size_t> (numChannels));
+
+    for (int start = 0; start < static_cast<int> (input.size()); start += block)
     {
-        std::vector<Signal> channels (static_cast<size_t> (numChannels), input);
-        std::vector<float*> pointers (static_cast<size_t> (numChannels));
-
-        for (int start = 0; start < static_cast<int> (input.size()); start += block)
-        {
-            const auto n = std::min (block, static_cast<int> (input.size()) - start);
-            for (int ch = 0; ch < numChannels; ++ch)
-                pointers[static_cast<size_t> (ch)] = channels[static_cast<size_t> (ch)].data() + start;
-            engine.process (pointers.data(), numChannels, n, shiftAt (start), keyHz);
-        }
-        return channels[0];
+        const auto n = std::min (block, static_cast<int> (input.size()) - start);
+        for (int ch = 0; ch < numChannels; ++ch)
+            pointers[static_cast<size_t> (ch)] = channels[static_cast<size_t> (ch)].data() + start;
+        engine.process (pointers.data(), numChannels, n, shiftAt (start), keyHz);
     }
+    return channels[0];
+}
 
-    /** The shift in hertz that makes ratio r around keyHz. */
-    float shiftForRatio (double r, float keyHz) { return static_cast<float> (keyHz * r - keyHz); }
+/** The shift in hertz that makes ratio r around keyHz. */
+float shiftForRatio (double r, float keyHz) { return static_cast<float> (keyHz * r - keyHz); }
 
-    double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
+double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
 
-    /** Where each click of a train (period samples apart, the first at 0)
-        comes out: the energy centroid of the output within half a period of
-        click + latency, relative to that point. */
-    std::vector<double> clickLagErrors (const Signal& out, int latency, int period, int fromSample)
+/** Where each click of a train (period samples apart, the first at 0)
+    comes out: the energy centroid of the output within half a period of
+    click + latency, relative to that point. */
+std::vector<double> clickLagErrors (const Signal& out, int latency, int period, int fromSample)
+{
+    std::vector<double> errors;
+    for (int click = 0; click + latency + period / 2 < static_cast<int> (out.size()); click += period)
     {
-        std::vector<double> errors;
-        for (int click = 0; click + latency + period / 2 < static_cast<int> (out.size()); click += period)
+        if (click < fromSample)
+            continue;
+        const auto centre = click + latency;
+        double weighted = 0.0, energy = 0.0;
+        for (int k = centre - period / 2 + 1; k < centre + period / 2; ++k)
         {
-            if (click < fromSample)
-                continue;
-            const auto centre = click + latency;
-            double weighted = 0.0, energy = 0.0;
-            for (int k = centre - period / 2 + 1; k < centre + period / 2; ++k)
-            {
-                const auto e = static_cast<double> (out[static_cast<size_t> (k)]) * out[static_cast<size_t> (k)];
-                weighted += e * (k - centre);
-                energy += e;
-            }
-            errors.push_back (energy > 0.0 ? weighted / energy : 1.0e9);
+            const auto e = static_cast<double> (out[static_cast<size_t> (k)]) * out[static_cast<size_t> (k)];
+            weighted += e * (k - centre);
+            energy += e;
         }
-        return errors;
+        errors.push_back (energy > 0.0 ? weighted / energy : 1.0e9);
     }
+    return errors;
+}
 
-    /** Longest run of consecutive samples that are silent or repeat their
-        predecessor exactly, within [from, to). */
-    int longestStall (const Signal& x, int from, int to)
+/** Longest run of consecutive samples that are silent or repeat their
+    predecessor exactly, within [from, to). */
+int longestStall (const Signal& x, int from, int to)
+{
+    int longest = 0, run = 0;
+    for (int i = std::max (from, 1); i < to; ++i)
     {
-        int longest = 0, run = 0;
-        for (int i = std::max (from, 1); i < to; ++i)
-        {
-            const auto v = x[static_cast<size_t> (i)];
-            const auto stalled = std::abs (v) < 1.0e-9f || v == x[static_cast<size_t> (i - 1)];
-            run = stalled ? run + 1 : 0;
-            longest = std::max (longest, run);
-        }
-        return longest;
+        const auto v = x[static_cast<size_t> (i)];
+        const auto stalled = std::abs (v) < 1.0e-9f || v == x[static_cast<size_t> (i - 1)];
+        run = stalled ? run + 1 : 0;
+        longest = std::max (longest, run);
     }
+    return longest;
+}
 } // namespace
 
 //==============================================================================
@@ -96,8 +96,7 @@ TEST (RetimedOutputFifo, DelaysByThePrimingAndRetimesAtTheAnnouncedPosition)
     fifo.reset (100);
 
     std::int64_t written = 0;
-    auto write = [&] (int n)
-    {
+    auto write = [&] (int n) {
         while (n > 0)
         {
             float* p = nullptr;
@@ -163,8 +162,7 @@ TEST (RetimedOutputFifo, SmallJumpsWaitUntilNoAnnouncementIsAhead)
 
     std::vector<float> block (32, 0.25f), out (32);
     float* dest = out.data();
-    auto step = [&]
-    {
+    auto step = [&] {
         float* p = nullptr;
         const auto room = fifo.beginWrite (&p, 32);
         std::copy_n (block.begin(), room, p);
@@ -342,8 +340,7 @@ TEST_P (PitchContinuity, ContinuousInputNeverDropsOut)
     std::mt19937 rng (17u);
     std::uniform_real_distribution<double> octaves (-2.0, 2.0);
 
-    const auto out = runEngine (engine, input, 1, c.block, 220.0f, [&] (int start)
-    {
+    const auto out = runEngine (engine, input, 1, c.block, 220.0f, [&] (int start) {
         // Two octaves down to two up and back within the run.
         const auto r = c.jumps ? std::exp2 (octaves (rng)) : std::exp2 (2.0 * std::sin (6.283185307 * start / length));
         return shiftForRatio (r, 220.0f);
@@ -390,7 +387,8 @@ TEST (PitchHqShifter, SteadyStateNeitherAllocatesNorLocksWhileTheRatioMoves)
     {
         // A new ratio every block: random jumps over the whole range, the
         // extremes, and a block longer than prepared now and then.
-        const auto r = block % 50 == 0 ? 4.0 : block % 50 == 1 ? 0.25 : std::exp2 (octaves (rng));
+        const auto r = block % 50 == 0 ? 4.0 : block % 50 == 1 ? 0.25
+                                                               : std::exp2 (octaves (rng));
         const auto n = block % 97 == 0 ? 2000 : 512;
         std::fill_n (left.data(), n, 0.1f * static_cast<float> (block % 7));
         engine.process (channels, 2, n, shiftForRatio (r, 220.0f), 220.0f);
@@ -432,30 +430,30 @@ TEST (PitchHqShifter, ResetStartsAgainFromThePrimedSilence)
 
 namespace
 {
-    /** Like runEngine, stereo, with the same shift throughout; every block
-        waits for the worker, as an offline render does, so the result does
-        not depend on how the threads are scheduled. */
-    Signal runThreaded (PitchHqShifter& engine, const Signal& input, int block, float shiftHz)
+/** Like runEngine, stereo, with the same shift throughout; every block
+    waits for the worker, as an offline render does, so the result does
+    not depend on how the threads are scheduled. */
+Signal runThreaded (PitchHqShifter& engine, const Signal& input, int block, float shiftHz)
+{
+    std::vector<Signal> channels (2, input);
+    for (int start = 0; start < static_cast<int> (input.size()); start += block)
     {
-        std::vector<Signal> channels (2, input);
-        for (int start = 0; start < static_cast<int> (input.size()); start += block)
-        {
-            const auto n = std::min (block, static_cast<int> (input.size()) - start);
-            float* pointers[] = { channels[0].data() + start, channels[1].data() + start };
-            engine.process (pointers, 2, n, shiftHz, 220.0f, true);
-        }
-        return channels[0];
+        const auto n = std::min (block, static_cast<int> (input.size()) - start);
+        float* pointers[] = { channels[0].data() + start, channels[1].data() + start };
+        engine.process (pointers, 2, n, shiftHz, 220.0f, true);
     }
+    return channels[0];
+}
 
-    /** Largest difference between threaded[i + delay] and synchronous[i]
-        for i from `from` on. */
-    float largestDelayedDifference (const Signal& threaded, const Signal& synchronous, int delay, int from)
-    {
-        float worst = 0.0f;
-        for (size_t i = static_cast<size_t> (from); i + static_cast<size_t> (delay) < threaded.size(); ++i)
-            worst = std::max (worst, std::abs (threaded[i + static_cast<size_t> (delay)] - synchronous[i]));
-        return worst;
-    }
+/** Largest difference between threaded[i + delay] and synchronous[i]
+    for i from `from` on. */
+float largestDelayedDifference (const Signal& threaded, const Signal& synchronous, int delay, int from)
+{
+    float worst = 0.0f;
+    for (size_t i = static_cast<size_t> (from); i + static_cast<size_t> (delay) < threaded.size(); ++i)
+        worst = std::max (worst, std::abs (threaded[i + static_cast<size_t> (delay)] - synchronous[i]));
+    return worst;
+}
 } // namespace
 
 TEST (PitchHqThreaded, OutputIsTheSynchronousOutputLaterByTheHandoffDelay)
@@ -527,7 +525,8 @@ TEST (PitchHqThreaded, AudioThreadNeitherAllocatesNorLocks)
         if (block == 400)
             engine.reset();
         float* channels[] = { left.data() + block * 64, right.data() + block * 64 };
-        const auto r = block % 50 == 0 ? 4.0 : block % 50 == 1 ? 0.25 : 1.5;
+        const auto r = block % 50 == 0 ? 4.0 : block % 50 == 1 ? 0.25
+                                                               : 1.5;
         engine.process (channels, 2, 64, shiftForRatio (r, 220.0f), 220.0f);
         std::this_thread::sleep_for (period);
     }

@@ -61,9 +61,9 @@ int EngineSwitch::getLatencyToReport() const noexcept
 {
     switch (atOnceRequest.load())
     {
-        case AtOnce::bode:  return latencyOf (false);
+        case AtOnce::bode: return latencyOf (false);
         case AtOnce::pitch: return latencyOf (true);
-        case AtOnce::none:  break;
+        case AtOnce::none: break;
     }
     return latencyOf (pitchEngineActive.load());
 }
@@ -72,9 +72,9 @@ bool EngineSwitch::isPitchEngineActive() const noexcept
 {
     switch (atOnceRequest.load())
     {
-        case AtOnce::bode:  return false;
+        case AtOnce::bode: return false;
         case AtOnce::pitch: return true;
-        case AtOnce::none:  break;
+        case AtOnce::none: break;
     }
     return pitchEngineActive.load();
 }

@@ -26,9 +26,9 @@ public:
     /** Where a mode change stands. */
     enum class State
     {
-        idle = 0,       ///< the active engine plays at full gain
-        fadingOut = 1,  ///< the old engine fades out (55 ms)
-        fadingIn = 2    ///< the new engine fades in (65 ms)
+        idle = 0,      ///< the active engine plays at full gain
+        fadingOut = 1, ///< the old engine fades out (55 ms)
+        fadingIn = 2   ///< the new engine fades in (65 ms)
     };
 
     /** Sizes the engines and the dry path and makes `pitchMode`'s engine the
@@ -102,8 +102,8 @@ private:
     float fadeOutStep = 1.0f;
     float fadeInStep = 1.0f;
     float bypassSmoothing = 0.001f;
-    bool enginesIdle = false;      ///< the full bypass stopped the engines
-    bool offlineBlock = false;     ///< the block being rendered may wait
-    int engineRefillSamples = 0;   ///< samples to stay dry after the engines restart
+    bool enginesIdle = false;    ///< the full bypass stopped the engines
+    bool offlineBlock = false;   ///< the block being rendered may wait
+    int engineRefillSamples = 0; ///< samples to stay dry after the engines restart
 };
 } // namespace tonvek

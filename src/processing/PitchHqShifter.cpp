@@ -14,42 +14,42 @@
 
 namespace
 {
-    using Stretcher = RubberBand::RubberBandStretcher;
+using Stretcher = RubberBand::RubberBandStretcher;
 
-    constexpr double minRatio = 0.25;
-    constexpr double maxRatio = 4.0;
+constexpr double minRatio = 0.25;
+constexpr double maxRatio = 4.0;
 
-    /** Real-time finer engine (R3): every interval from -24 to +24 semitones
-        lands within 0.01 cent. The faster engine (R2) wobbles by tens of cents
-        on sustained tones.
+/** Real-time finer engine (R3): every interval from -24 to +24 semitones
+    lands within 0.01 cent. The faster engine (R2) wobbles by tens of cents
+    on sustained tones.
 
-        Standard window, not OptionWindowShort. Measured at 44.1 kHz, pitch is
-        exact with both; the short window runs twice as fast (10.7x instead
-        of 5.3x realtime for the processor at +7 semitones) with 166 ms of
-        latency instead of 255 ms, but a click shifted down an octave spreads
-        over 12 ms instead of 2 ms (39 ms instead of 20 ms two octaves down,
-        8 ms instead of none an octave up), and its lag strays further from
-        the reported latency (18 ms on average two octaves down, not 1 ms).
+    Standard window, not OptionWindowShort. Measured at 44.1 kHz, pitch is
+    exact with both; the short window runs twice as fast (10.7x instead
+    of 5.3x realtime for the processor at +7 semitones) with 166 ms of
+    latency instead of 255 ms, but a click shifted down an octave spreads
+    over 12 ms instead of 2 ms (39 ms instead of 20 ms two octaves down,
+    8 ms instead of none an octave up), and its lag strays further from
+    the reported latency (18 ms on average two octaves down, not 1 ms).
 
-        High consistency because the ratio moves while audio runs; channels
-        analysed together keep the stereo image; formants move with the pitch;
-        no threads of its own on the audio thread. */
-    constexpr Stretcher::Options stretcherOptions = Stretcher::OptionProcessRealTime
-                                                    | Stretcher::OptionEngineFiner
-                                                    | Stretcher::OptionWindowStandard
-                                                    | Stretcher::OptionPitchHighConsistency
-                                                    | Stretcher::OptionChannelsTogether
-                                                    | Stretcher::OptionFormantShifted
-                                                    | Stretcher::OptionThreadingNever;
+    High consistency because the ratio moves while audio runs; channels
+    analysed together keep the stereo image; formants move with the pitch;
+    no threads of its own on the audio thread. */
+constexpr Stretcher::Options stretcherOptions = Stretcher::OptionProcessRealTime
+                                                | Stretcher::OptionEngineFiner
+                                                | Stretcher::OptionWindowStandard
+                                                | Stretcher::OptionPitchHighConsistency
+                                                | Stretcher::OptionChannelsTogether
+                                                | Stretcher::OptionFormantShifted
+                                                | Stretcher::OptionThreadingNever;
 
-    /** The stretcher's warnings would be written to the console from the
-        audio thread; they go nowhere instead. */
-    struct SilentLogger final : Stretcher::Logger
-    {
-        void log (const char*) override {}
-        void log (const char*, double) override {}
-        void log (const char*, double, double) override {}
-    };
+/** The stretcher's warnings would be written to the console from the
+    audio thread; they go nowhere instead. */
+struct SilentLogger final : Stretcher::Logger
+{
+    void log (const char*) override {}
+    void log (const char*, double) override {}
+    void log (const char*, double, double) override {}
+};
 } // namespace
 
 PitchHqShifter::PitchHqShifter() = default;

@@ -13,7 +13,7 @@
 
 namespace RubberBand
 {
-    class RubberBandStretcher;
+class RubberBandStretcher;
 }
 
 /** Pitch engine of Pitchshifters mode: multiplies every frequency by one

@@ -13,28 +13,28 @@ using Lane = TonvekAutomationLane;
 
 namespace
 {
-    /** How often the processor hands audio-thread changes to the host. */
-    constexpr int dispatchIntervalMs = 10;
+/** How often the processor hands audio-thread changes to the host. */
+constexpr int dispatchIntervalMs = 10;
 
-    inline int floorDiv12 (int t) noexcept
-    {
-        return t >= 0 ? t / 12 : -((-t + 11) / 12);
-    }
+inline int floorDiv12 (int t) noexcept
+{
+    return t >= 0 ? t / 12 : -((-t + 11) / 12);
+}
 
-    /** A played value within lo ... hi; nothing for a NaN. */
-    std::optional<float> limitedOrNothing (float value, float lo, float hi) noexcept
-    {
-        if (std::isnan (value))
-            return std::nullopt;
-        return juce::jlimit (lo, hi, value);
-    }
+/** A played value within lo ... hi; nothing for a NaN. */
+std::optional<float> limitedOrNothing (float value, float lo, float hi) noexcept
+{
+    if (std::isnan (value))
+        return std::nullopt;
+    return juce::jlimit (lo, hi, value);
+}
 } // namespace
 
 TonvekAudioProcessor::TonvekAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout())
 {
     shift.attach (dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (Parameters::freqShiftId)));
     keyStepUpParam = parameters.getParameter (Parameters::keyStepUpId);
@@ -203,8 +203,7 @@ void TonvekAudioProcessor::applyMotionRecPlayback (const TonvekMotionRecEngine::
 
     const auto& engine = motionRec;
 
-    const auto writeField = [&] (Lane lane, std::atomic<float>& field)
-    {
+    const auto writeField = [&] (Lane lane, std::atomic<float>& field) {
         if (output.isValid (lane) && ! engine.isLaneTouched (lane))
             field.store (TonvekMotionRecEngine::clampForPlayback (lane, output.value (lane)));
     };
@@ -747,15 +746,15 @@ double TonvekAudioProcessor::getDetectionTempo() const noexcept
 
 namespace
 {
-    DetectionSession::Analysis analysisFrom (const ProcessorFields& fields)
-    {
-        DetectionSession::Analysis analysis;
-        analysis.keyFromBass = fields.keyFromBass.load();
-        analysis.material = fields.detectMaterialMode.load();
-        analysis.band = fields.detectBandMode.load();
-        analysis.untilStable = fields.detectLengthKind.load() == TonvekKeyDetect::LengthKind::automatic;
-        return analysis;
-    }
+DetectionSession::Analysis analysisFrom (const ProcessorFields& fields)
+{
+    DetectionSession::Analysis analysis;
+    analysis.keyFromBass = fields.keyFromBass.load();
+    analysis.material = fields.detectMaterialMode.load();
+    analysis.band = fields.detectBandMode.load();
+    analysis.untilStable = fields.detectLengthKind.load() == TonvekKeyDetect::LengthKind::automatic;
+    return analysis;
+}
 } // namespace
 
 bool TonvekAudioProcessor::beginKeyDetectSession (double seconds, bool hold)
@@ -904,8 +903,7 @@ void TonvekAudioProcessor::commitLastPlayback()
     const auto output = motionRec.getBlockOutput();
     shift.publishAudioWrite();
 
-    const auto commit = [&] (Lane lane, std::atomic<float>& field, float lo, float hi, bool magnitude)
-    {
+    const auto commit = [&] (Lane lane, std::atomic<float>& field, float lo, float hi, bool magnitude) {
         if (! output.isValid (lane))
             return;
         if (const auto value = limitedOrNothing (magnitude ? std::abs (output.value (lane)) : output.value (lane), lo, hi))

@@ -1,7 +1,9 @@
 #include "support/ProcessorHarness.h"
 
 ProcessorHarness::ProcessorHarness (int channels, double rate, int block, bool standalone)
-    : numChannels (channels), sampleRate (rate), blockSize (block)
+    : numChannels (channels)
+    , sampleRate (rate)
+    , blockSize (block)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                              : juce::AudioProcessor::wrapperType_Undefined);
