@@ -6,7 +6,8 @@
 #   2. the libFuzzer targets in the same tree, a bounded number of runs each
 #      from the committed seeds (scripts/fuzz.sh);
 #   3. build-tsan (clang, ThreadSanitizer): the tests that run more than one
-#      thread (detection worker, capture ring growth, the soak's host).
+#      thread (detection and preview workers, capture ring growth, MotionRec
+#      snapshots, the pitch engine's worker, the soak's host).
 # Any sanitizer report stops the test that made it and fails the stage.
 #
 #   TONVEK_ASAN_BUILD=DIR, TONVEK_TSAN_BUILD=DIR   other build trees
@@ -23,8 +24,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_
 # Tests that need the standalone app (label app) are left out: this tree
 # builds no app. The host tests are not built here at all.
 
-# Tests that run threads of their own or the processor's detection worker.
-threaded='^(DetectionThreads|DetectionRun|MotionRecThreads|Soak)\.'
+# Tests that run threads of their own, the processor's detection workers or
+# the pitch engine's worker.
+threaded='^((DetectionThreads|DetectionRun|MotionRecThreads|PitchHqThreaded|ProcessorRealtime|Soak)\.|PitchMode\.RealtimeSmallBlocks)'
 
 timings=()
 stage() {
