@@ -175,6 +175,10 @@ public:
         if (processor.getBusesLayout() != layout)
             processor.setBusesLayout (layout);
 
+        // The soak renders as fast as it can, like an offline bounce: a
+        // real-time prepare would run the pitch engine's worker flat out at
+        // real-time priority and starve whatever else runs on the machine.
+        processor.setNonRealtime (true);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
 
