@@ -46,6 +46,342 @@ namespace
                 best = i;
         return best;
     }
+
+    //==============================================================================
+    // Stages of estimateBassRoot. Detector::Observation is private, so the
+    // stages that read observations take their container as a template parameter.
+
+    constexpr float kBassCeilingHz = 250.0f;        // top of the bass range unless the band reaches higher
+    constexpr double kLowRegisterSpread = 0.35;     // share of the observed range that still counts as low
+    constexpr double kBaseQuality = 0.85;           // candidate quality with no octave or raw-peak evidence
+    constexpr double kOctaveQuality = 0.55;         // times the share of observations with their octave confirmed
+    constexpr double kRawPeakQuality = 0.1;         // times the share of observations that are a plain loudest bin
+    constexpr double kWeakShare = 0.4;              // below this share of the most frequent other class: rare
+    constexpr double kNearEqualShare = 0.72;        // counts within this share of the largest are on a par
+    constexpr double kWeakLimitDivisor = 6.0;       // rare means fewer than a sixth of the low observations,
+    constexpr double kWeakLimitFloor = 4.0;         // unless that is under four,
+    constexpr double kWeakLimitSmall = 3.0;         // when fewer than three is rare
+    constexpr int kMaxSegments = 8;                 // time segments for long stretches
+    constexpr int kFewSegments = 4;                 // time segments when there are few observations
+    constexpr double kWeakScoreScale = 0.05;        // weak candidates keep a token score
+    constexpr double kCandidateWeight = 3.2;        // candidate score against segment wins
+    constexpr double kSegmentWinWeight = 1.35;      // weight of a stretch's lowest note
+    constexpr double kSegmentAgreementBonus = 0.75; // extra when segments and candidates agree
+    constexpr float kMidStart = 0.18f;              // the middle of the stretch, as a share of its length
+    constexpr float kMidEnd = 0.82f;
+    constexpr double kFitScoreSlope = 1.3; // how much scale fit scales a candidate's score
+    constexpr double kFitScoreFloor = 0.45;
+    constexpr double kConfidenceFitSlope = 0.55; // how much scale fit scales the confidence
+    constexpr double kConfidenceFitFloor = 0.75;
+    constexpr double kTrustedFit = 0.45;            // a root fitting at least this well brings its own mode
+    constexpr double kMinConfidenceAgreeing = 0.16; // usable when the root is also the best candidate
+    constexpr double kMinConfidenceOther = 0.22;    // usable otherwise
+
+    /** The low register: everything up to a fourth above the 10th-percentile
+        frequency, or further when the observed range is wide. */
+    template <typename Observations>
+    double lowRegisterThreshold (const Observations& observations)
+    {
+        const auto numObs = static_cast<int> (observations.size());
+        std::vector<float> sorted;
+        sorted.reserve (observations.size());
+        for (const auto& o : observations)
+            sorted.push_back (o.hz);
+        std::sort (sorted.begin(), sorted.end());
+
+        const auto lowRef = static_cast<double> (sorted[idx (std::min (numObs - 1, numObs / 10))]);
+        const auto highest = static_cast<double> (sorted.back());
+        return std::max (lowRef + kLowRegisterSpread * (highest - lowRef), kFourthRatio * lowRef);
+    }
+
+    template <typename Observations>
+    int lowestPitchClass (const Observations& observations)
+    {
+        const auto lowest = std::min_element (observations.begin(), observations.end(),
+                                              [] (const auto& a, const auto& b) { return a.hz < b.hz; });
+        return lowest->pitchClass;
+    }
+
+    struct PcStats
+    {
+        int count = 0, lowCount = 0, octaveConfirmedCount = 0, rawPeakCount = 0;
+        double sumHz = 0.0, sumLowHz = 0.0, sumStrength = 0.0, sumLowStrength = 0.0;
+    };
+
+    template <typename Observations>
+    std::array<PcStats, 12> gatherPitchClassStats (const Observations& observations, double threshold)
+    {
+        std::array<PcStats, 12> stats {};
+        for (const auto& o : observations)
+        {
+            auto& s = stats[idx (o.pitchClass)];
+            ++s.count;
+            s.sumHz += static_cast<double> (o.hz);
+            s.sumStrength += static_cast<double> (o.strength);
+            s.octaveConfirmedCount += o.octaveConfirmed ? 1 : 0;
+            s.rawPeakCount += o.fromRawPeak ? 1 : 0;
+            if (static_cast<double> (o.hz) <= threshold)
+            {
+                ++s.lowCount;
+                s.sumLowHz += static_cast<double> (o.hz);
+                s.sumLowStrength += static_cast<double> (o.strength);
+            }
+        }
+        return stats;
+    }
+
+    int totalLowCount (const std::array<PcStats, 12>& stats) noexcept
+    {
+        int total = 0;
+        for (const auto& s : stats)
+            total += s.lowCount;
+        return total;
+    }
+
+    struct BassCandidate
+    {
+        int pitchClass = 0, lowCount = 0, count = 0;
+        double meanHz = 0.0, meanStrength = 0.0, quality = 0.0, score = 0.0;
+        bool weak = false;
+    };
+
+    struct CandidateTable
+    {
+        std::array<BassCandidate, 12> candidates {};
+        int count = 0;
+    };
+
+    /** A candidate per pitch class heard in the low register, plus the lowest
+        note's class even when it only sounds above it. */
+    CandidateTable buildCandidates (const std::array<PcStats, 12>& stats, int lowestPc) noexcept
+    {
+        CandidateTable table;
+        for (int pc = 0; pc < 12; ++pc)
+        {
+            const auto& s = stats[idx (pc)];
+            BassCandidate c;
+            c.pitchClass = pc;
+            c.count = s.count;
+
+            if (s.lowCount >= 1)
+            {
+                c.lowCount = s.lowCount;
+                c.meanHz = s.sumLowHz / s.lowCount;
+                c.meanStrength = s.sumLowStrength / s.lowCount;
+            }
+            else if (pc == lowestPc && s.count >= 1)
+            {
+                c.lowCount = s.count;
+                c.meanHz = s.sumHz / s.count;
+                c.meanStrength = s.sumStrength / s.count;
+            }
+            else
+            {
+                continue;
+            }
+
+            c.quality = kBaseQuality + kOctaveQuality * s.octaveConfirmedCount / s.count + kRawPeakQuality * s.rawPeakCount / s.count;
+            table.candidates[idx (table.count++)] = c;
+        }
+        return table;
+    }
+
+    /** Rare pitch classes that are neither the lowest note nor the lowest on average are weak. */
+    void markWeakCandidates (CandidateTable& table, double totalLow, int lowestPc) noexcept
+    {
+        int lowestMeanPc = -1;
+        double lowestMean = 1.0e300;
+        for (int i = 0; i < table.count; ++i)
+            if (table.candidates[idx (i)].meanHz < lowestMean)
+            {
+                lowestMean = table.candidates[idx (i)].meanHz;
+                lowestMeanPc = table.candidates[idx (i)].pitchClass;
+            }
+
+        int overallLargestLow = 0;
+        for (int i = 0; i < table.count; ++i)
+            overallLargestLow = std::max (overallLargestLow, table.candidates[idx (i)].lowCount);
+
+        const auto weakLimit = totalLow / kWeakLimitDivisor >= kWeakLimitFloor ? totalLow / kWeakLimitDivisor : kWeakLimitSmall;
+        for (int i = 0; i < table.count; ++i)
+        {
+            auto& c = table.candidates[idx (i)];
+            int maxOther = 0;
+            for (int j = 0; j < table.count; ++j)
+                if (j != i)
+                    maxOther = std::max (maxOther, table.candidates[idx (j)].lowCount);
+            if (maxOther < 1)
+                maxOther = overallLargestLow;
+
+            c.weak = static_cast<double> (c.lowCount) / std::max (maxOther, 1) < kWeakShare
+                     && c.lowCount < weakLimit
+                     && c.pitchClass != lowestPc
+                     && c.pitchClass != lowestMeanPc;
+        }
+    }
+
+    /** Whether several strong candidates sound about equally often. */
+    bool isBalanced (const CandidateTable& table) noexcept
+    {
+        int maxLow = 0, minLow = 0, numStrong = 0;
+        for (int i = 0; i < table.count; ++i)
+        {
+            const auto& c = table.candidates[idx (i)];
+            if (c.weak)
+                continue;
+            maxLow = numStrong == 0 ? c.lowCount : std::max (maxLow, c.lowCount);
+            minLow = numStrong == 0 ? c.lowCount : std::min (minLow, c.lowCount);
+            ++numStrong;
+        }
+        return minLow >= kNearEqualShare * maxLow && numStrong > 1 && maxLow > 0;
+    }
+
+    struct CandidateScores
+    {
+        std::array<double, 12> pcScore {};
+        int bestCandidate = -1; // the strong candidate with the highest score, or -1
+    };
+
+    /** Lowness, frequency and strength give each candidate its score. */
+    CandidateScores scoreCandidates (CandidateTable& table, const LownessWeight& w, bool balanced, double totalLow, int numObs) noexcept
+    {
+        CandidateScores result;
+        double bestCandidateScore = 0.0;
+        for (int i = 0; i < table.count; ++i)
+        {
+            auto& c = table.candidates[idx (i)];
+            const auto wm = w (c.meanHz);
+            if (c.weak)
+                c.score = wm * c.lowCount * c.meanStrength * kWeakScoreScale;
+            else if (balanced)
+                c.score = (c.lowCount + 1) * wm * wm * c.meanStrength * c.quality;
+            else
+                c.score = (0.5 * c.lowCount / totalLow + 0.5 * c.lowCount / numObs) * c.lowCount * wm * c.meanStrength * c.quality;
+
+            result.pcScore[idx (c.pitchClass)] += kCandidateWeight * c.score;
+            if (! c.weak && (result.bestCandidate < 0 || c.score > bestCandidateScore))
+            {
+                result.bestCandidate = c.pitchClass;
+                bestCandidateScore = c.score;
+            }
+        }
+        return result;
+    }
+
+    struct SegmentAward
+    {
+        int pitchClass = 0;
+        double amount = 0.0;
+    };
+
+    struct SegmentAwards
+    {
+        std::array<SegmentAward, kMaxSegments> awards {};
+        int count = 0; // in segment order
+    };
+
+    /** Time segments: the lowest note of each stretch wins it. */
+    template <typename Observations>
+    SegmentAwards winSegments (const Observations& observations, const LownessWeight& w, int numObs)
+    {
+        SegmentAwards result;
+        const auto numSegments = numObs < kMaxSegments ? kFewSegments : std::min (numObs / 2, kMaxSegments);
+        for (int s = 0; s < numSegments; ++s)
+        {
+            const auto from = static_cast<double> (s) / numSegments;
+            const auto to = static_cast<double> (s + 1) / numSegments;
+
+            double lowest = 1.0e300;
+            bool any = false;
+            for (const auto& o : observations)
+            {
+                const auto t = static_cast<double> (o.time);
+                if (t >= from && t < to)
+                {
+                    lowest = std::min (lowest, static_cast<double> (o.hz));
+                    any = true;
+                }
+            }
+            if (! any)
+                continue;
+
+            std::array<int, 12> counts {};
+            std::array<double, 12> sumHz {}, sumStrength {};
+            for (const auto& o : observations)
+            {
+                const auto t = static_cast<double> (o.time);
+                if (t >= from && t < to && static_cast<double> (o.hz) <= kFourthRatio * lowest)
+                {
+                    ++counts[idx (o.pitchClass)];
+                    sumHz[idx (o.pitchClass)] += static_cast<double> (o.hz);
+                    sumStrength[idx (o.pitchClass)] += static_cast<double> (o.strength);
+                }
+            }
+
+            const auto c = *std::max_element (counts.begin(), counts.end());
+            int winner = -1;
+            double winnerValue = 0.0;
+            for (int pc = 0; pc < 12; ++pc)
+            {
+                const auto n = counts[idx (pc)];
+                if (n <= 0 || ! (c < 3 || 2 * n >= c))
+                    continue;
+                const auto wm = w (sumHz[idx (pc)] / n);
+                const auto value = wm * (n >= kNearEqualShare * c ? wm : static_cast<double> (n)) * (sumStrength[idx (pc)] / n);
+                if (winner < 0 || value > winnerValue)
+                {
+                    winner = pc;
+                    winnerValue = value;
+                }
+            }
+
+            if (winner >= 0)
+                result.awards[idx (result.count++)] = { winner, w (sumHz[idx (winner)] / counts[idx (winner)]) * sumStrength[idx (winner)] * kSegmentWinWeight };
+        }
+        return result;
+    }
+
+    struct MidProfile
+    {
+        PitchWeights profile {};
+        double total = 0.0;
+    };
+
+    /** What sounds in the middle of the stretch tells whether a root fits a scale. */
+    template <typename Observations>
+    MidProfile midStretchProfile (const Observations& observations, const LownessWeight& w)
+    {
+        MidProfile mid;
+        for (const auto& o : observations)
+        {
+            if (o.time >= kMidStart && o.time <= kMidEnd)
+            {
+                const auto v = w (static_cast<double> (o.hz)) * static_cast<double> (o.strength);
+                mid.profile[idx (o.pitchClass)] += v;
+                mid.total += v;
+            }
+        }
+        return mid;
+    }
+
+    struct ScaleFit
+    {
+        double fit = 0.5;
+        bool minor = false;
+    };
+
+    /** The strong candidate with the highest score, else the highest score of all. */
+    int chooseRoot (const CandidateTable& table, const std::array<double, 12>& pcScore) noexcept
+    {
+        int chosen = -1;
+        for (int i = 0; i < table.count; ++i)
+        {
+            const auto& c = table.candidates[idx (i)];
+            if (! c.weak && (chosen < 0 || pcScore[idx (c.pitchClass)] > pcScore[idx (chosen)]))
+                chosen = c.pitchClass;
+        }
+        return chosen >= 0 ? chosen : argMaxFirst (pcScore);
+    }
 } // namespace
 
 double tonicFit (const PitchWeights& weights, int tonic, Scale scale) noexcept
@@ -178,7 +514,7 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
     if (samples == nullptr || count < 1 || sampleRate < 1.0)
         return false;
 
-    const auto upperHz = limits.limited ? std::max (250.0f, limits.highHz) : 250.0f;
+    const auto upperHz = limits.limited ? std::max (kBassCeilingHz, limits.highHz) : kBassCeilingHz;
     const LownessWeight w { static_cast<double> (upperHz) };
 
     collectBassObservations (samples, count, sampleRate, upperHz);
@@ -186,258 +522,57 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
         return false;
 
     const auto numObs = static_cast<int> (observations.size());
+    const auto lowestPc = lowestPitchClass (observations);
+    const auto stats = gatherPitchClassStats (observations, lowRegisterThreshold (observations));
+    const auto totalLow = static_cast<double> (std::max (1, totalLowCount (stats)));
 
-    // The low register: everything up to a fourth above the 10th-percentile
-    // frequency, or further when the observed range is wide.
-    std::vector<float> sorted;
-    sorted.reserve (observations.size());
-    for (const auto& o : observations)
-        sorted.push_back (o.hz);
-    std::sort (sorted.begin(), sorted.end());
+    auto table = buildCandidates (stats, lowestPc);
+    markWeakCandidates (table, totalLow, lowestPc);
 
-    const auto lowRef = static_cast<double> (sorted[idx (std::min (numObs - 1, numObs / 10))]);
-    const auto highest = static_cast<double> (sorted.back());
-    const auto threshold = std::max (lowRef + 0.35 * (highest - lowRef), kFourthRatio * lowRef);
+    auto scores = scoreCandidates (table, w, isBalanced (table), totalLow, numObs);
+    auto& pcScore = scores.pcScore;
 
-    const auto lowestObs = std::min_element (observations.begin(), observations.end(),
-                                             [] (const Observation& a, const Observation& b) { return a.hz < b.hz; });
-    const auto lowestPc = lowestObs->pitchClass;
-
-    struct PcStats
-    {
-        int count = 0, lowCount = 0, octaveConfirmedCount = 0, rawPeakCount = 0;
-        double sumHz = 0.0, sumLowHz = 0.0, sumStrength = 0.0, sumLowStrength = 0.0;
-    };
-    std::array<PcStats, 12> stats {};
-
-    for (const auto& o : observations)
-    {
-        auto& s = stats[idx (o.pitchClass)];
-        ++s.count;
-        s.sumHz += static_cast<double> (o.hz);
-        s.sumStrength += static_cast<double> (o.strength);
-        s.octaveConfirmedCount += o.octaveConfirmed ? 1 : 0;
-        s.rawPeakCount += o.fromRawPeak ? 1 : 0;
-        if (static_cast<double> (o.hz) <= threshold)
-        {
-            ++s.lowCount;
-            s.sumLowHz += static_cast<double> (o.hz);
-            s.sumLowStrength += static_cast<double> (o.strength);
-        }
-    }
-
-    int totalLowCount = 0;
-    for (const auto& s : stats)
-        totalLowCount += s.lowCount;
-    const auto totalLow = static_cast<double> (std::max (1, totalLowCount));
-
-    struct BassCandidate
-    {
-        int pitchClass = 0, lowCount = 0, count = 0;
-        double meanHz = 0.0, meanStrength = 0.0, quality = 0.0, score = 0.0;
-        bool weak = false;
-    };
-    std::array<BassCandidate, 12> candidates {};
-    int numCandidates = 0;
-
-    for (int pc = 0; pc < 12; ++pc)
-    {
-        const auto& s = stats[idx (pc)];
-        BassCandidate c;
-        c.pitchClass = pc;
-        c.count = s.count;
-
-        if (s.lowCount >= 1)
-        {
-            c.lowCount = s.lowCount;
-            c.meanHz = s.sumLowHz / s.lowCount;
-            c.meanStrength = s.sumLowStrength / s.lowCount;
-        }
-        else if (pc == lowestPc && s.count >= 1)
-        {
-            c.lowCount = s.count;
-            c.meanHz = s.sumHz / s.count;
-            c.meanStrength = s.sumStrength / s.count;
-        }
-        else
-        {
-            continue;
-        }
-
-        c.quality = 0.85 + 0.55 * s.octaveConfirmedCount / s.count + 0.1 * s.rawPeakCount / s.count;
-        candidates[idx (numCandidates++)] = c;
-    }
-
-    // Rare pitch classes that are neither the lowest note nor the lowest on average are weak.
-    int lowestMeanPc = -1;
-    {
-        double lowestMean = 1.0e300;
-        for (int i = 0; i < numCandidates; ++i)
-            if (candidates[idx (i)].meanHz < lowestMean)
-            {
-                lowestMean = candidates[idx (i)].meanHz;
-                lowestMeanPc = candidates[idx (i)].pitchClass;
-            }
-    }
-
-    int overallLargestLow = 0;
-    for (int i = 0; i < numCandidates; ++i)
-        overallLargestLow = std::max (overallLargestLow, candidates[idx (i)].lowCount);
-
-    const auto weakLimit = totalLow / 6.0 >= 4.0 ? totalLow / 6.0 : 3.0;
-    for (int i = 0; i < numCandidates; ++i)
-    {
-        auto& c = candidates[idx (i)];
-        int maxOther = 0;
-        for (int j = 0; j < numCandidates; ++j)
-            if (j != i)
-                maxOther = std::max (maxOther, candidates[idx (j)].lowCount);
-        if (maxOther < 1)
-            maxOther = overallLargestLow;
-
-        c.weak = static_cast<double> (c.lowCount) / std::max (maxOther, 1) < 0.4
-                 && c.lowCount < weakLimit
-                 && c.pitchClass != lowestPc
-                 && c.pitchClass != lowestMeanPc;
-    }
-
-    int maxLow = 0, minLow = 0, numStrong = 0;
-    for (int i = 0; i < numCandidates; ++i)
-    {
-        const auto& c = candidates[idx (i)];
-        if (c.weak)
-            continue;
-        maxLow = numStrong == 0 ? c.lowCount : std::max (maxLow, c.lowCount);
-        minLow = numStrong == 0 ? c.lowCount : std::min (minLow, c.lowCount);
-        ++numStrong;
-    }
-    const auto balanced = minLow >= 0.72 * maxLow && numStrong > 1 && maxLow > 0;
-
-    std::array<double, 12> pcScore {};
-    int bestCandidate = -1;
-    double bestCandidateScore = 0.0;
-    for (int i = 0; i < numCandidates; ++i)
-    {
-        auto& c = candidates[idx (i)];
-        const auto wm = w (c.meanHz);
-        if (c.weak)
-            c.score = wm * c.lowCount * c.meanStrength * 0.05;
-        else if (balanced)
-            c.score = (c.lowCount + 1) * wm * wm * c.meanStrength * c.quality;
-        else
-            c.score = (0.5 * c.lowCount / totalLow + 0.5 * c.lowCount / numObs) * c.lowCount * wm * c.meanStrength * c.quality;
-
-        pcScore[idx (c.pitchClass)] += 3.2 * c.score;
-        if (! c.weak && (bestCandidate < 0 || c.score > bestCandidateScore))
-        {
-            bestCandidate = c.pitchClass;
-            bestCandidateScore = c.score;
-        }
-    }
-
-    // Time segments: the lowest note of each stretch wins it.
     std::array<double, 12> segmentWins {};
-    const auto numSegments = numObs < 8 ? 4 : std::min (numObs / 2, 8);
-    for (int s = 0; s < numSegments; ++s)
+    const auto segments = winSegments (observations, w, numObs);
+    for (int i = 0; i < segments.count; ++i)
     {
-        const auto from = static_cast<double> (s) / numSegments;
-        const auto to = static_cast<double> (s + 1) / numSegments;
-
-        double lowest = 1.0e300;
-        bool any = false;
-        for (const auto& o : observations)
-        {
-            const auto t = static_cast<double> (o.time);
-            if (t >= from && t < to)
-            {
-                lowest = std::min (lowest, static_cast<double> (o.hz));
-                any = true;
-            }
-        }
-        if (! any)
-            continue;
-
-        std::array<int, 12> counts {};
-        std::array<double, 12> sumHz {}, sumStrength {};
-        for (const auto& o : observations)
-        {
-            const auto t = static_cast<double> (o.time);
-            if (t >= from && t < to && static_cast<double> (o.hz) <= kFourthRatio * lowest)
-            {
-                ++counts[idx (o.pitchClass)];
-                sumHz[idx (o.pitchClass)] += static_cast<double> (o.hz);
-                sumStrength[idx (o.pitchClass)] += static_cast<double> (o.strength);
-            }
-        }
-
-        const auto c = *std::max_element (counts.begin(), counts.end());
-        int winner = -1;
-        double winnerValue = 0.0;
-        for (int pc = 0; pc < 12; ++pc)
-        {
-            const auto n = counts[idx (pc)];
-            if (n <= 0 || ! (c < 3 || 2 * n >= c))
-                continue;
-            const auto wm = w (sumHz[idx (pc)] / n);
-            const auto value = wm * (n >= 0.72 * c ? wm : static_cast<double> (n)) * (sumStrength[idx (pc)] / n);
-            if (winner < 0 || value > winnerValue)
-            {
-                winner = pc;
-                winnerValue = value;
-            }
-        }
-
-        if (winner >= 0)
-        {
-            const auto x = w (sumHz[idx (winner)] / counts[idx (winner)]) * sumStrength[idx (winner)] * 1.35;
-            segmentWins[idx (winner)] += x;
-            pcScore[idx (winner)] += x;
-        }
+        const auto& award = segments.awards[idx (i)];
+        segmentWins[idx (award.pitchClass)] += award.amount;
+        pcScore[idx (award.pitchClass)] += award.amount;
     }
 
+    const auto bestCandidate = scores.bestCandidate;
     if (bestCandidate >= 0)
     {
         const auto mostWins = argMaxFirst (segmentWins);
         if (mostWins == bestCandidate && segmentWins[idx (mostWins)] > 0.0)
-            pcScore[idx (bestCandidate)] += 0.75 * segmentWins[idx (mostWins)];
+            pcScore[idx (bestCandidate)] += kSegmentAgreementBonus * segmentWins[idx (mostWins)];
     }
 
-    // What sounds in the middle of the stretch tells whether a root fits a scale.
-    PitchWeights midProfile {};
-    double midTotal = 0.0;
-    for (const auto& o : observations)
-    {
-        if (o.time >= 0.18f && o.time <= 0.82f)
-        {
-            const auto v = w (static_cast<double> (o.hz)) * static_cast<double> (o.strength);
-            midProfile[idx (o.pitchClass)] += v;
-            midTotal += v;
-        }
-    }
-
-    const auto fitOf = [&] (int pc, bool& isMinor) {
-        if (midTotal <= 1.0e-18)
-        {
-            isMinor = false;
-            return 0.5;
-        }
-        return scaleFitAgainstWeights (midProfile, pc, isMinor);
+    const auto mid = midStretchProfile (observations, w);
+    const auto fitOf = [&mid] (int pc) {
+        ScaleFit f;
+        if (mid.total <= 1.0e-18)
+            return f; // nothing in the middle to judge by: a neutral fit, major
+        f.fit = scaleFitAgainstWeights (mid.profile, pc, f.minor);
+        return f;
     };
 
+    // Scale fit scales each strong candidate; the best-fitting one's mode is
+    // the fallback when the chosen root fits poorly.
     bool rememberedMinor = false;
     double bestFit = -1.0;
-    for (int i = 0; i < numCandidates; ++i)
+    for (int i = 0; i < table.count; ++i)
     {
-        const auto& c = candidates[idx (i)];
+        const auto& c = table.candidates[idx (i)];
         if (c.weak)
             continue;
-        bool candidateMinor = false;
-        const auto fit = fitOf (c.pitchClass, candidateMinor);
-        pcScore[idx (c.pitchClass)] *= 1.3 * fit + 0.45;
-        if (fit > bestFit)
+        const auto f = fitOf (c.pitchClass);
+        pcScore[idx (c.pitchClass)] *= kFitScoreSlope * f.fit + kFitScoreFloor;
+        if (f.fit > bestFit)
         {
-            bestFit = fit;
-            rememberedMinor = candidateMinor;
+            bestFit = f.fit;
+            rememberedMinor = f.minor;
         }
     }
 
@@ -447,26 +582,16 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
     if (sum <= 1.0e-18)
         return false;
 
-    int chosen = -1;
-    for (int i = 0; i < numCandidates; ++i)
-    {
-        const auto& c = candidates[idx (i)];
-        if (! c.weak && (chosen < 0 || pcScore[idx (c.pitchClass)] > pcScore[idx (chosen)]))
-            chosen = c.pitchClass;
-    }
-    if (chosen < 0)
-        chosen = argMaxFirst (pcScore);
-
-    bool rootMinor = false;
-    const auto rootFit = fitOf (chosen, rootMinor);
-    const auto rootConfidence = std::clamp (pcScore[idx (chosen)] / sum * (0.55 * rootFit + 0.75), 0.0, 1.0);
+    const auto chosen = chooseRoot (table, pcScore);
+    const auto rootFit = fitOf (chosen);
+    const auto rootConfidence = std::clamp (pcScore[idx (chosen)] / sum * (kConfidenceFitSlope * rootFit.fit + kConfidenceFitFloor), 0.0, 1.0);
 
     root = chosen;
     confidence = toFloat (rootConfidence);
     if (minor != nullptr)
-        *minor = rootFit >= 0.45 ? rootMinor : rememberedMinor;
+        *minor = rootFit.fit >= kTrustedFit ? rootFit.minor : rememberedMinor;
 
-    return rootConfidence >= (chosen == bestCandidate ? 0.16 : 0.22);
+    return rootConfidence >= (chosen == bestCandidate ? kMinConfidenceAgreeing : kMinConfidenceOther);
 }
 
 //==============================================================================

@@ -21,6 +21,56 @@ constexpr double kFundamentalCeilingHz = 2100.0;
     finely, a bin's error divided by the harmonic number. */
 constexpr int kRefineHarmonics = 8;
 
+constexpr double kLowestHz = 27.5;            // A0, the lowest fundamental searched
+constexpr double kSpectrumTopHz = 5000.0;     // no bin above this is read
+constexpr double kLowPeakHz = 100.0;          // below this fundamentals are often weak
+constexpr double kLowPeakRelative = 0.03;     // peak threshold below kLowPeakHz, against the loudest bin
+constexpr double kLowPeakOverMean = 1.02;     // ... and against the mean
+constexpr double kPeakRelative = 0.08;        // peak threshold above kLowPeakHz, against the loudest bin
+constexpr double kPeakOverMean = 1.35;        // ... and against the mean
+constexpr double kHighPeakKeepWeight = 0.25;  // a full list gives up high peaks before low ones
+constexpr double kLowPeakReplaceShare = 0.5;  // a low peak replaces one up to twice as loud
+constexpr double kLowTopOverMean = 4.0;       // a top peak below the band this loud is a real note
+constexpr double kStrongLowFloor = 0.0398107; // -28 dB below the top peak, under kLowPeakHz
+constexpr double kStrongFloor = 0.1258925;    // -18 dB below the top peak, above it
+constexpr double kRatioToleranceCents = 55.0; // how near a whole ratio a harmonic must lie
+constexpr double kSupportWeight = 2.0;        // per supporting harmonic peak
+constexpr double kSupportLogWeight = 0.15;    // the supporting magnitude, logarithmic
+constexpr double kSupportLowness = 0.5;       // lower candidates win ties
+constexpr double kLoneTopShare = 0.12;        // an unsupported lowest peak this loud still counts
+constexpr double kSmearHz = 90.0;             // below this partials smear over two bins
+constexpr double kHarmonicRelative = 0.04;    // a harmonic counts from this share of the top peak
+constexpr double kHarmonicOverMean = 1.05;    // ... and this far over the mean
+constexpr double kStrongRootRelative = 0.06;  // a fundamental of its own from this share of the top peak
+constexpr double kStrongRootOverMean = 1.1;   // ... and this far over the mean
+constexpr double kHarmonicCountWeight = 0.12; // per counted harmonic
+constexpr double kHarmonicTotalWeight = 0.35; // the matched peak magnitude, logarithmic
+constexpr double kLownessWeight = 0.15;       // lower fundamentals win near ties
+constexpr double kStrongRootBonus = 0.25;     // the fundamental itself sounds
+constexpr double kChosenBonus = 2.25;         // the harmonically supported peak
+constexpr double kLowTopBonus = 1.75;         // a loud top peak below the band
+constexpr double kBelowBandTopBonus = 1.25;   // a top peak below the band, nearly as loud here
+constexpr double kBelowBandTopShare = 0.85;
+constexpr double kNearBins = 2.0;              // how close to the chosen or top bin a fundamental is it
+constexpr double kPeakMatchBins = 1.5;         // how close a peak is to a harmonic or the top peak
+constexpr int kMaxScoredHarmonic = 5;          // harmonics scored, and subharmonics tried per peak
+constexpr double kSamePcMargin = 0.05;         // within this, a pitch class keeps its lower bin
+constexpr double kSortTie = 0.08;              // scores this close sort lower bin first
+constexpr double kArbitrationReach = 0.35;     // entries further below the best are not considered
+constexpr double kFifthReach = 0.65;           // how far below the lower note of a fifth may score
+constexpr double kClearlyBetter = 0.12;        // a higher entry that beats the best by this wins
+constexpr double kLowerBinTie = 0.25;          // within this a lower bin wins
+constexpr double kChosenScore = 10.0;          // the supported peak added when the table lacks it
+constexpr double kToneHarmonicRelative = 0.06; // no harmonics: all three below this share of the top
+constexpr double kToneHarmonicOverMean = 1.4;  // ... and below this over the mean
+constexpr double kPureToneOverMean = 12.0;     // a lone top peak this loud is a pure tone
+constexpr double kRefineReach = 0.02;          // search around each harmonic: 2% of its bin
+constexpr double kRefineToleranceCents = 60.0; // harmonic estimates further off are not partials
+constexpr int kMaxAlternatives = 3;
+constexpr double kMinBestAltScore = 0.25; // the best entry is always listed with at least this
+constexpr double kAltReach = 0.6;         // alternatives score within this of the best
+constexpr double kAltTopBins = 1.75;      // or have a harmonic on the top peak
+
 using tonvek::idx;
 
 /** Within +-55 cents of one of the given whole ratios. */
@@ -29,7 +79,7 @@ bool nearRatio (double ratio, std::initializer_list<int> multiples) noexcept
     if (! (ratio > 0.0))
         return false;
     for (auto m : multiples)
-        if (std::abs (1200.0 * std::log2 (ratio / m)) <= 55.0)
+        if (std::abs (1200.0 * std::log2 (ratio / m)) <= kRatioToleranceCents)
             return true;
     return false;
 }
@@ -40,58 +90,75 @@ struct Peak
     double magnitude = 0.0;
 };
 
+struct PeakList
+{
+    std::array<Peak, kMaxPeaks> peaks {};
+    int count = 0;
+};
+
 struct Entry
 {
     double x = 0.0; ///< fractional bin of the fundamental
     double score = 0.0;
     int pitchClass = 0;
 };
-} // namespace
 
-bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band,
-                                   float& hz, int& pitchClass, float& score,
-                                   int* altPitchClasses, float* altScores, int* altCount)
+struct ScoreTable
 {
-    const auto sampleRate = getSampleRate();
-    if (samples == nullptr || count <= 0 || sampleRate < 1.0)
-        return false;
+    std::array<Entry, kMaxTable> entries {};
+    int size = 0;
+};
 
-    // Magnitudes of bins 0 ... 8192; a frame below the RMS floor scores nothing.
-    if (! TonvekKeyDetect::hannMagnitudes (fft, fftBuffer, samples, std::min (count, fftSize), 0.003))
-        return false;
-
-    const auto mag = [this] (int k) { return static_cast<double> (fftBuffer[idx (k)]); };
-
-    const auto limits = TonvekKeyDetect::bandLimits (band);
-    const auto lowerEdge = static_cast<double> (limits.lowHz);
-    const auto binHz = sampleRate / fftSize;
-    const auto upper = kFundamentalCeilingHz;
-
-    const auto kLo = std::max (1, static_cast<int> (std::ceil (27.5 / binHz)));
-    const auto kHi = std::min ({ static_cast<int> (std::floor (5000.0 / binHz)), static_cast<int> (std::floor (upper / binHz)), numBins });
-    if (kHi <= kLo)
-        return false;
-
+/** One frame's magnitudes and the search range over them. */
+struct Spectrum
+{
+    const float* magnitudes = nullptr; // bins 0 ... numBins
+    int numBins = 0;
+    double binHz = 0.0;
+    int kLo = 0, kHi = 0;
     double mean = 0.0, peakMag = 0.0;
-    for (int k = kLo; k <= kHi; ++k)
-    {
-        mean += mag (k);
-        peakMag = std::max (peakMag, mag (k));
-    }
-    mean /= (kHi - kLo + 1);
-    if (peakMag < 1.0e-12 || kLo + 1 >= kHi)
-        return false;
 
-    // Peaks: a lower threshold below 100 Hz, where fundamentals are often weak,
-    // and the low peaks are kept in preference when the list is full.
-    std::array<Peak, kMaxPeaks> peaks {};
-    int numPeaks = 0;
-    for (int k = kLo + 1; k < kHi; ++k)
+    double mag (int k) const noexcept { return static_cast<double> (magnitudes[idx (k)]); }
+    double hzOf (int k) const noexcept { return k * binHz; }
+
+    /** Largest magnitude within a bin or two of d (two below 90 Hz, where partials smear). */
+    double windowed (double d) const noexcept
     {
-        const auto m = mag (k);
-        const auto low = k * binHz < 100.0;
-        const auto threshold = low ? std::max (0.03 * peakMag, 1.02 * mean) : std::max (0.08 * peakMag, 1.35 * mean);
-        if (m < threshold || m < mag (k - 1) || m < mag (k + 1))
+        if (! (d >= 1.0 && d < numBins)) // also NaN, which must never reach the int cast
+            return 0.0;
+        const auto centre = static_cast<int> (std::floor (d));
+        const auto reach = d * binHz < kSmearHz ? 2 : 1;
+        double e = 0.0;
+        for (int k = std::max (0, centre - reach); k <= std::min (numBins, centre + reach); ++k)
+            e = std::max (e, mag (k));
+        return e;
+    }
+};
+
+/** What the whole frame says about its fundamental before any candidate is scored. */
+struct FrameFacts
+{
+    int topBin = 0;
+    double topMag = 0.0;
+    bool topBelowBand = false;
+    bool lowTop = false; // the top peak lies below the band and is loud
+    int chosen = -1;     // the peak with the most harmonic support, or -1
+};
+
+/** Peaks: a lower threshold below 100 Hz, where fundamentals are often weak,
+    and the low peaks are kept in preference when the list is full. Loudest first. */
+PeakList findPeaks (const Spectrum& s)
+{
+    PeakList list;
+    auto& peaks = list.peaks;
+    auto& numPeaks = list.count;
+    for (int k = s.kLo + 1; k < s.kHi; ++k)
+    {
+        const auto m = s.mag (k);
+        const auto low = s.hzOf (k) < kLowPeakHz;
+        const auto threshold = low ? std::max (kLowPeakRelative * s.peakMag, kLowPeakOverMean * s.mean)
+                                   : std::max (kPeakRelative * s.peakMag, kPeakOverMean * s.mean);
+        if (m < threshold || m < s.mag (k - 1) || m < s.mag (k + 1))
             continue;
 
         if (numPeaks < kMaxPeaks)
@@ -107,14 +174,14 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
             for (int i = 0; i < kMaxPeaks; ++i)
             {
                 const auto& p = peaks[idx (i)];
-                const auto weighted = p.magnitude * (p.bin * binHz < 100.0 ? 1.0 : 0.25);
+                const auto weighted = p.magnitude * (s.hzOf (p.bin) < kLowPeakHz ? 1.0 : kHighPeakKeepWeight);
                 if (victim < 0 || weighted < smallest)
                 {
                     victim = i;
                     smallest = weighted;
                 }
             }
-            if (victim >= 0 && ! (m > 0.5 * peaks[idx (victim)].magnitude))
+            if (victim >= 0 && ! (m > kLowPeakReplaceShare * peaks[idx (victim)].magnitude))
                 victim = -1;
         }
         else
@@ -122,7 +189,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
             for (int i = 0; i < kMaxPeaks; ++i)
             {
                 const auto& p = peaks[idx (i)];
-                if (p.bin * binHz >= 100.0 && (victim < 0 || p.magnitude < peaks[idx (victim)].magnitude))
+                if (s.hzOf (p.bin) >= kLowPeakHz && (victim < 0 || p.magnitude < peaks[idx (victim)].magnitude))
                     victim = i;
             }
             if (victim >= 0 && ! (m > peaks[idx (victim)].magnitude))
@@ -133,316 +200,380 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
             peaks[idx (victim)] = { k, m };
     }
 
-    if (numPeaks == 0)
-        return false;
-
     std::stable_sort (peaks.begin(), peaks.begin() + numPeaks, [] (const Peak& a, const Peak& b) { return a.magnitude > b.magnitude; });
-    const auto topBin = peaks[0].bin;
-    const auto topMag = peaks[0].magnitude;
-    const auto topBelowBand = topBin * binHz < lowerEdge;
-    const auto lowTop = topBelowBand && topMag >= 4.0 * mean;
+    return list;
+}
 
-    // Strong peaks (-28 dB below 100 Hz, -18 dB above), lowest first.
-    std::array<Peak, kMaxPeaks> strong {};
-    int numStrong = 0;
-    for (int i = 0; i < numPeaks && numStrong < kMaxPeaks; ++i)
+/** Strong peaks (-28 dB below 100 Hz, -18 dB above), lowest first. */
+PeakList strongPeaks (const Spectrum& s, const PeakList& peaks, double topMag)
+{
+    PeakList strong;
+    for (int i = 0; i < peaks.count && strong.count < kMaxPeaks; ++i)
     {
-        const auto& p = peaks[idx (i)];
-        const auto floor = p.bin * binHz < 100.0 ? topMag * 0.0398107 : topMag * 0.1258925;
+        const auto& p = peaks.peaks[idx (i)];
+        const auto floor = s.hzOf (p.bin) < kLowPeakHz ? topMag * kStrongLowFloor : topMag * kStrongFloor;
         if (p.magnitude >= floor)
-            strong[idx (numStrong++)] = p;
+            strong.peaks[idx (strong.count++)] = p;
     }
-    std::stable_sort (strong.begin(), strong.begin() + numStrong, [] (const Peak& a, const Peak& b) { return a.bin < b.bin; });
+    std::stable_sort (strong.peaks.begin(), strong.peaks.begin() + strong.count, [] (const Peak& a, const Peak& b) { return a.bin < b.bin; });
+    return strong;
+}
 
-    // Harmonic support: how many other strong peaks sit on its 2nd ... 6th harmonic.
+/** Harmonic support: the strong peak with the most other strong peaks on its 2nd ... 6th
+    harmonic; the lowest strong peak wins when another sits on its 2nd ... 4th. */
+int harmonicallySupportedBin (const Spectrum& s, const PeakList& strongList, double topMag)
+{
+    const auto& strong = strongList.peaks;
+    const auto numStrong = strongList.count;
     int chosen = -1;
+    int bestSupport = -1;
+    double bestScore = -1.0e300;
+    const auto uMax = std::max (1.0, kFundamentalCeilingHz);
+    for (int i = 0; i < numStrong; ++i)
     {
-        int bestSupport = -1;
-        double bestScore = -1.0e300;
-        const auto uMax = std::max (1.0, upper);
-        for (int i = 0; i < numStrong; ++i)
+        const auto& cand = strong[idx (i)];
+        const auto f = s.hzOf (cand.bin);
+        if (f < kLowestHz || f > uMax)
+            continue;
+
+        int support = 0;
+        double supportSum = 0.0;
+        for (int j = 0; j < numStrong; ++j)
         {
-            const auto& cand = strong[idx (i)];
-            const auto f = cand.bin * binHz;
-            if (f < 27.5 || f > uMax)
+            if (j == i)
                 continue;
-
-            int support = 0;
-            double supportSum = 0.0;
-            for (int j = 0; j < numStrong; ++j)
+            if (nearRatio (static_cast<double> (strong[idx (j)].bin) / cand.bin, { 2, 3, 4, 5, 6 }))
             {
-                if (j == i)
-                    continue;
-                if (nearRatio (static_cast<double> (strong[idx (j)].bin) / cand.bin, { 2, 3, 4, 5, 6 }))
-                {
-                    ++support;
-                    supportSum += strong[idx (j)].magnitude;
-                }
+                ++support;
+                supportSum += strong[idx (j)].magnitude;
             }
-
-            if (support == 0 && ! (i == 0 && cand.magnitude >= 0.12 * topMag))
-                continue;
-
-            const auto candScore = 2.0 * support + 0.15 * std::log (supportSum + cand.magnitude + 1.0e-12) + 0.5 * (1.0 - f / uMax);
-            if (support > bestSupport || (support == bestSupport && candScore > bestScore))
-            {
-                bestSupport = support;
-                bestScore = candScore;
-                chosen = cand.bin;
-            }
-
-            if (i == 0 && support > 0)
-                break;
         }
 
-        if (numStrong >= 2)
+        if (support == 0 && ! (i == 0 && cand.magnitude >= kLoneTopShare * topMag))
+            continue;
+
+        const auto candScore = kSupportWeight * support + kSupportLogWeight * std::log (supportSum + cand.magnitude + 1.0e-12)
+                               + kSupportLowness * (1.0 - f / uMax);
+        if (support > bestSupport || (support == bestSupport && candScore > bestScore))
         {
-            const auto lowest = strong[0].bin;
-            for (int j = 1; j < numStrong; ++j)
-                if (nearRatio (static_cast<double> (strong[idx (j)].bin) / lowest, { 2, 3, 4 }))
-                {
-                    chosen = lowest;
-                    break;
-                }
+            bestSupport = support;
+            bestScore = candScore;
+            chosen = cand.bin;
         }
+
+        if (i == 0 && support > 0)
+            break;
     }
 
-    // Largest magnitude within a bin or two of d (two below 90 Hz, where partials smear).
-    const auto windowed = [&] (double d) {
-        if (! (d >= 1.0 && d < numBins)) // also NaN, which must never reach the int cast
-            return 0.0;
-        const auto centre = static_cast<int> (std::floor (d));
-        const auto reach = d * binHz < 90.0 ? 2 : 1;
-        double e = 0.0;
-        for (int k = std::max (0, centre - reach); k <= std::min (numBins, centre + reach); ++k)
-            e = std::max (e, mag (k));
-        return e;
-    };
+    if (numStrong >= 2)
+    {
+        const auto lowest = strong[0].bin;
+        for (int j = 1; j < numStrong; ++j)
+            if (nearRatio (static_cast<double> (strong[idx (j)].bin) / lowest, { 2, 3, 4 }))
+                return lowest;
+    }
+    return chosen;
+}
 
-    const auto harmonicScore = [&] (double x) {
-        if (x < kLo || x > kHi)
-            return -1.0e30;
+/** How well fractional bin x explains the spectrum as a fundamental; below -1e20 when
+    it cannot be one. */
+double harmonicScore (const Spectrum& s, const PeakList& peaks, const FrameFacts& facts, double x)
+{
+    if (x < s.kLo || x > s.kHi)
+        return -1.0e30;
 
-        int counted = 0;
-        double sum = 0.0, total = 0.0;
-        for (int j = 1; j <= 5; ++j)
-        {
-            const auto d = j * x;
-            if (d >= numBins)
-                break;
-            const auto e = windowed (d);
-            if (e < std::max (0.04 * topMag, 1.05 * mean))
-                continue;
+    int counted = 0;
+    double sum = 0.0, total = 0.0;
+    for (int j = 1; j <= kMaxScoredHarmonic; ++j)
+    {
+        const auto d = j * x;
+        if (d >= s.numBins)
+            break;
+        const auto e = s.windowed (d);
+        if (e < std::max (kHarmonicRelative * facts.topMag, kHarmonicOverMean * s.mean))
+            continue;
 
-            ++counted;
-            const auto rootJ = std::sqrt (static_cast<double> (j));
-            sum += std::log (e + 1.0e-12) / rootJ;
-            for (int i = 0; i < numPeaks; ++i)
-                if (std::abs (peaks[idx (i)].bin - d) <= 1.5)
-                    total += peaks[idx (i)].magnitude / rootJ;
-        }
+        ++counted;
+        const auto rootJ = std::sqrt (static_cast<double> (j));
+        sum += std::log (e + 1.0e-12) / rootJ;
+        for (int i = 0; i < peaks.count; ++i)
+            if (std::abs (peaks.peaks[idx (i)].bin - d) <= kPeakMatchBins)
+                total += peaks.peaks[idx (i)].magnitude / rootJ;
+    }
 
-        const auto e0 = windowed (x);
-        const auto isStrong = e0 >= std::max (0.06 * topMag, 1.1 * mean);
-        if (! isStrong && counted < 2)
-            return -1.0e30;
+    const auto e0 = s.windowed (x);
+    const auto isStrong = e0 >= std::max (kStrongRootRelative * facts.topMag, kStrongRootOverMean * s.mean);
+    if (! isStrong && counted < 2)
+        return -1.0e30;
 
-        const auto low = 0.15 * (1.0 - (x - kLo) / std::max (1, kHi - kLo));
+    const auto low = kLownessWeight * (1.0 - (x - s.kLo) / std::max (1, s.kHi - s.kLo));
 
-        double bonus = 0.0;
-        if (chosen > 0 && std::abs (x - chosen) <= 2.0)
-            bonus = 2.25;
-        else if (std::abs (x - topBin) <= 2.0 && lowTop)
-            bonus = 1.75;
-        else if (std::abs (x - topBin) <= 2.0 && topBelowBand && e0 >= 0.85 * topMag)
-            bonus = 1.25;
+    double bonus = 0.0;
+    if (facts.chosen > 0 && std::abs (x - facts.chosen) <= kNearBins)
+        bonus = kChosenBonus;
+    else if (std::abs (x - facts.topBin) <= kNearBins && facts.lowTop)
+        bonus = kLowTopBonus;
+    else if (std::abs (x - facts.topBin) <= kNearBins && facts.topBelowBand && e0 >= kBelowBandTopShare * facts.topMag)
+        bonus = kBelowBandTopBonus;
 
-        return 0.12 * counted + 0.35 * std::log (total + 1.0e-12) + sum + low + bonus + (isStrong ? 0.25 : 0.0);
-    };
+    return kHarmonicCountWeight * counted + kHarmonicTotalWeight * std::log (total + 1.0e-12) + sum + low + bonus
+           + (isStrong ? kStrongRootBonus : 0.0);
+}
 
-    // One entry per pitch class: the better score, or the lower bin when the scores are close.
-    std::array<Entry, kMaxTable> table {};
-    int tableSize = 0;
-    const auto insert = [&] (double x) {
-        if (x < kLo || x > kHi)
-            return;
-        const auto s = harmonicScore (x);
-        if (s < -1.0e20)
-            return;
+/** One entry per pitch class: the better score, or the lower bin when the scores are close. */
+void insertCandidate (ScoreTable& table, const Spectrum& s, const PeakList& peaks, const FrameFacts& facts, double x)
+{
+    if (x < s.kLo || x > s.kHi)
+        return;
+    const auto score = harmonicScore (s, peaks, facts, x);
+    if (score < -1.0e20)
+        return;
 
-        const auto pc = TonvekKeyDetect::pitchClassOfFrequency (x * binHz);
-        for (int i = 0; i < tableSize; ++i)
-        {
-            auto& e = table[idx (i)];
-            if (e.pitchClass != pc)
-                continue;
-            if (s > e.score + 0.05 || (std::abs (s - e.score) <= 0.05 && x < e.x))
-                e = { x, s, pc };
-            return;
-        }
-        if (tableSize < kMaxTable)
-            table[idx (tableSize++)] = { x, s, pc };
-    };
+    const auto pc = TonvekKeyDetect::pitchClassOfFrequency (x * s.binHz);
+    for (int i = 0; i < table.size; ++i)
+    {
+        auto& e = table.entries[idx (i)];
+        if (e.pitchClass != pc)
+            continue;
+        if (score > e.score + kSamePcMargin || (std::abs (score - e.score) <= kSamePcMargin && x < e.x))
+            e = { x, score, pc };
+        return;
+    }
+    if (table.size < kMaxTable)
+        table.entries[idx (table.size++)] = { x, score, pc };
+}
 
-    for (int i = 0; i < numPeaks; ++i)
-        for (int divisor = 1; divisor <= 5; ++divisor)
-            insert (static_cast<double> (peaks[idx (i)].bin) / divisor);
+/** Every peak and its subharmonics, the loudest bin and the supported peak, scored. */
+ScoreTable buildScoreTable (const Spectrum& s, const PeakList& peaks, const FrameFacts& facts)
+{
+    ScoreTable table;
+    for (int i = 0; i < peaks.count; ++i)
+        for (int divisor = 1; divisor <= kMaxScoredHarmonic; ++divisor)
+            insertCandidate (table, s, peaks, facts, static_cast<double> (peaks.peaks[idx (i)].bin) / divisor);
 
-    int loudestBin = kLo;
-    for (int k = kLo + 1; k <= kHi; ++k)
-        if (mag (k) > mag (loudestBin))
+    int loudestBin = s.kLo;
+    for (int k = s.kLo + 1; k <= s.kHi; ++k)
+        if (s.mag (k) > s.mag (loudestBin))
             loudestBin = k;
-    insert (loudestBin);
-    if (chosen > 0)
-        insert (chosen);
+    insertCandidate (table, s, peaks, facts, loudestBin);
+    if (facts.chosen > 0)
+        insertCandidate (table, s, peaks, facts, facts.chosen);
+    return table;
+}
 
-    if (tableSize == 0)
-        return false;
-
-    // Scores within 0.08 count as equal and the lower bin goes first. That
-    // order is not transitive, so a plain insertion sort keeps it well defined.
+/** Scores within 0.08 count as equal and the lower bin goes first. That
+    order is not transitive, so a plain insertion sort keeps it well defined. */
+void sortTable (ScoreTable& table) noexcept
+{
     const auto before = [] (const Entry& a, const Entry& b) {
-        if (std::abs (a.score - b.score) <= 0.08)
+        if (std::abs (a.score - b.score) <= kSortTie)
             return a.x < b.x;
         return a.score > b.score;
     };
-    for (int i = 1; i < tableSize; ++i)
+    for (int i = 1; i < table.size; ++i)
     {
-        const auto e = table[idx (i)];
+        const auto e = table.entries[idx (i)];
         auto j = i;
-        while (j > 0 && before (e, table[idx (j - 1)]))
+        while (j > 0 && before (e, table.entries[idx (j - 1)]))
         {
-            table[idx (j)] = table[idx (j - 1)];
+            table.entries[idx (j)] = table.entries[idx (j - 1)];
             --j;
         }
-        table[idx (j)] = e;
+        table.entries[idx (j)] = e;
     }
+}
 
-    // Fifth and octave arbitration: prefer the lower note of a fifth, and a
-    // lower bin among near-equal scores.
+/** Fifth and octave arbitration: prefer the lower note of a fifth, and a
+    lower bin among near-equal scores. */
+int arbitrateFifthsAndOctaves (const ScoreTable& table) noexcept
+{
     int best = 0;
-    for (int i = 1; i < tableSize; ++i)
+    for (int i = 1; i < table.size; ++i)
     {
-        const auto& e = table[idx (i)];
-        const auto& b = table[idx (best)];
-        if (e.score < b.score - 0.35)
+        const auto& e = table.entries[idx (i)];
+        const auto& b = table.entries[idx (best)];
+        if (e.score < b.score - kArbitrationReach)
             continue;
 
-        if ((e.pitchClass + 7) % 12 == b.pitchClass && b.x > e.x && e.score >= b.score - 0.65)
+        if ((e.pitchClass + 7) % 12 == b.pitchClass && b.x > e.x && e.score >= b.score - kFifthReach)
         {
             best = i;
             continue;
         }
         if ((b.pitchClass + 7) % 12 == e.pitchClass && e.x > b.x)
             continue;
-        if (e.score > b.score + 0.12 || (std::abs (e.score - b.score) <= 0.25 && e.x < b.x))
+        if (e.score > b.score + kClearlyBetter || (std::abs (e.score - b.score) <= kLowerBinTie && e.x < b.x))
             best = i;
     }
+    return best;
+}
 
-    if (chosen > 0)
+/** The harmonically supported peak overrides the arbitration, and is added when the
+    table lacks it; without one, a loud low top peak or a pure tone does. */
+int applyFrameEvidence (ScoreTable& table, int best, const Spectrum& s, const FrameFacts& facts)
+{
+    if (facts.chosen > 0)
     {
         int near = -1;
-        for (int i = 0; i < tableSize; ++i)
-            if (std::abs (table[idx (i)].x - chosen) <= 2.0 && (near < 0 || table[idx (i)].score > table[idx (near)].score))
+        for (int i = 0; i < table.size; ++i)
+            if (std::abs (table.entries[idx (i)].x - facts.chosen) <= kNearBins
+                && (near < 0 || table.entries[idx (i)].score > table.entries[idx (near)].score))
                 near = i;
 
         if (near >= 0)
+            return near;
+        if (table.size < kMaxTable)
         {
-            best = near;
+            table.entries[idx (table.size)] = { static_cast<double> (facts.chosen), kChosenScore,
+                                                TonvekKeyDetect::pitchClassOfFrequency (facts.chosen * s.binHz) };
+            return table.size++;
         }
-        else if (tableSize < kMaxTable)
-        {
-            table[idx (tableSize)] = { static_cast<double> (chosen), 10.0, TonvekKeyDetect::pitchClassOfFrequency (chosen * binHz) };
-            best = tableSize++;
-        }
-    }
-    else
-    {
-        const auto harmonicFloor = std::max (0.06 * topMag, 1.4 * mean);
-        const auto noHarmonics = windowed (2.0 * topBin) < harmonicFloor && windowed (3.0 * topBin) < harmonicFloor
-                                 && windowed (4.0 * topBin) < harmonicFloor;
-        if (lowTop || (noHarmonics && topMag > 12.0 * mean))
-        {
-            for (int i = 0; i < tableSize; ++i)
-                if (std::abs (table[idx (i)].x - topBin) <= 1.5)
-                {
-                    best = i;
-                    break;
-                }
-        }
+        return best;
     }
 
-    // Refinement: each harmonic's peak located between bins (a parabola through the log
-    // magnitudes, nearly unbiased for a Hann window) and divided by its number; the
-    // estimates are averaged with their magnitudes as weights.
-    auto x = table[idx (best)].x;
+    const auto harmonicFloor = std::max (kToneHarmonicRelative * facts.topMag, kToneHarmonicOverMean * s.mean);
+    const auto noHarmonics = s.windowed (2.0 * facts.topBin) < harmonicFloor && s.windowed (3.0 * facts.topBin) < harmonicFloor
+                             && s.windowed (4.0 * facts.topBin) < harmonicFloor;
+    if (facts.lowTop || (noHarmonics && facts.topMag > kPureToneOverMean * s.mean))
     {
-        const auto logMag = [&] (int k) { return std::log (mag (k) + 1.0e-12); };
-        double weighted = 0.0, weights = 0.0;
-        for (int h = 1; h <= kRefineHarmonics; ++h)
-        {
-            const auto centre = h * x;
-            if (! (centre >= 2.0 && centre < numBins - 2))
-                break;
-            auto k = static_cast<int> (std::lround (centre));
-            const auto reach = std::max (1, static_cast<int> (std::ceil (0.02 * centre)));
-            for (int j = std::max (2, k - reach); j <= std::min (numBins - 2, k + reach); ++j)
-                if (mag (j) > mag (k))
-                    k = j;
-            if (mag (k) < std::max (0.04 * topMag, 1.05 * mean) || mag (k) < mag (k - 1) || mag (k) < mag (k + 1))
-                continue;
-            const auto a = logMag (k - 1), b = logMag (k), c = logMag (k + 1);
-            const auto d = a - 2.0 * b + c;
-            const auto offset = std::abs (d) > 1.0e-12 ? std::clamp (0.5 * (a - c) / d, -0.5, 0.5) : 0.0;
-            const auto estimate = (k + offset) / h;
-            if (std::abs (1200.0 * std::log2 (estimate / x)) > 60.0)
-                continue;
-            const auto w = mag (k) * h;
-            weighted += w * estimate;
-            weights += w;
-        }
-        if (weights > 0.0)
-            x = weighted / weights;
+        for (int i = 0; i < table.size; ++i)
+            if (std::abs (table.entries[idx (i)].x - facts.topBin) <= kPeakMatchBins)
+                return i;
+    }
+    return best;
+}
+
+/** Refinement: each harmonic's peak located between bins (a parabola through the log
+    magnitudes, nearly unbiased for a Hann window) and divided by its number; the
+    estimates are averaged with their magnitudes as weights. */
+double refineFundamental (const Spectrum& s, double x, double topMag)
+{
+    const auto logMag = [&s] (int k) { return std::log (s.mag (k) + 1.0e-12); };
+    const auto numBins = s.numBins;
+    double weighted = 0.0, weights = 0.0;
+    for (int h = 1; h <= kRefineHarmonics; ++h)
+    {
+        const auto centre = h * x;
+        if (! (centre >= 2.0 && centre < numBins - 2))
+            break;
+        auto k = static_cast<int> (std::lround (centre));
+        const auto reach = std::max (1, static_cast<int> (std::ceil (kRefineReach * centre)));
+        for (int j = std::max (2, k - reach); j <= std::min (numBins - 2, k + reach); ++j)
+            if (s.mag (j) > s.mag (k))
+                k = j;
+        if (s.mag (k) < std::max (kHarmonicRelative * topMag, kHarmonicOverMean * s.mean) || s.mag (k) < s.mag (k - 1)
+            || s.mag (k) < s.mag (k + 1))
+            continue;
+        const auto a = logMag (k - 1), b = logMag (k), c = logMag (k + 1);
+        const auto d = a - 2.0 * b + c;
+        const auto offset = std::abs (d) > 1.0e-12 ? std::clamp (0.5 * (a - c) / d, -0.5, 0.5) : 0.0;
+        const auto estimate = (k + offset) / h;
+        if (std::abs (1200.0 * std::log2 (estimate / x)) > kRefineToleranceCents)
+            continue;
+        const auto w = s.mag (k) * h;
+        weighted += w * estimate;
+        weights += w;
+    }
+    return weights > 0.0 ? weighted / weights : x;
+}
+
+/** Up to three pitch classes: the best, then its fifth, near scores and entries with a
+    harmonic on the top peak, then the top peak's own class. Returns how many. */
+int listAlternatives (const ScoreTable& table, int best, const Spectrum& s, const FrameFacts& facts,
+                      int* altPitchClasses, float* altScores)
+{
+    const auto bestEntry = table.entries[idx (best)];
+    int listed = 0;
+    const auto offer = [&] (int pc, double score) {
+        if (listed >= kMaxAlternatives)
+            return;
+        for (int i = 0; i < listed; ++i)
+            if (altPitchClasses[i] == pc)
+                return;
+        altPitchClasses[listed] = pc;
+        altScores[listed] = static_cast<float> (score);
+        ++listed;
+    };
+
+    offer (bestEntry.pitchClass, std::max (kMinBestAltScore, bestEntry.score));
+    for (int i = 0; i < table.size && listed < kMaxAlternatives; ++i)
+    {
+        if (i == best)
+            continue;
+        const auto& e = table.entries[idx (i)];
+        auto qualifies = (e.pitchClass == (bestEntry.pitchClass + 7) % 12) || e.score >= bestEntry.score - kAltReach;
+        for (int m = 1; m <= 4 && ! qualifies; ++m)
+            qualifies = std::abs (m * e.x - facts.topBin) <= kAltTopBins;
+        if (qualifies)
+            offer (e.pitchClass, e.score);
     }
 
-    hz = static_cast<float> (x * binHz);
-    pitchClass = table[idx (best)].pitchClass;
-    score = static_cast<float> (table[idx (best)].score);
+    const auto topPc = TonvekKeyDetect::pitchClassOfFrequency (facts.topBin * s.binHz);
+    if (topPc != bestEntry.pitchClass)
+        offer (topPc, std::log (facts.topMag + 1.0e-12));
+
+    return listed;
+}
+} // namespace
+
+bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band,
+                                   float& hz, int& pitchClass, float& score,
+                                   int* altPitchClasses, float* altScores, int* altCount)
+{
+    const auto sampleRate = getSampleRate();
+    if (samples == nullptr || count <= 0 || sampleRate < 1.0)
+        return false;
+
+    // Magnitudes of bins 0 ... 8192; a frame below the RMS floor scores nothing.
+    if (! TonvekKeyDetect::hannMagnitudes (fft, fftBuffer, samples, std::min (count, fftSize), 0.003))
+        return false;
+
+    const auto limits = TonvekKeyDetect::bandLimits (band);
+    const auto lowerEdge = static_cast<double> (limits.lowHz);
+
+    Spectrum s;
+    s.magnitudes = fftBuffer.data();
+    s.numBins = numBins;
+    s.binHz = sampleRate / fftSize;
+    s.kLo = std::max (1, static_cast<int> (std::ceil (kLowestHz / s.binHz)));
+    s.kHi = std::min ({ static_cast<int> (std::floor (kSpectrumTopHz / s.binHz)), static_cast<int> (std::floor (kFundamentalCeilingHz / s.binHz)), numBins });
+    if (s.kHi <= s.kLo)
+        return false;
+
+    for (int k = s.kLo; k <= s.kHi; ++k)
+    {
+        s.mean += s.mag (k);
+        s.peakMag = std::max (s.peakMag, s.mag (k));
+    }
+    s.mean /= (s.kHi - s.kLo + 1);
+    if (s.peakMag < 1.0e-12 || s.kLo + 1 >= s.kHi)
+        return false;
+
+    const auto peaks = findPeaks (s);
+    if (peaks.count == 0)
+        return false;
+
+    FrameFacts facts;
+    facts.topBin = peaks.peaks[0].bin;
+    facts.topMag = peaks.peaks[0].magnitude;
+    facts.topBelowBand = s.hzOf (facts.topBin) < lowerEdge;
+    facts.lowTop = facts.topBelowBand && facts.topMag >= kLowTopOverMean * s.mean;
+    facts.chosen = harmonicallySupportedBin (s, strongPeaks (s, peaks, facts.topMag), facts.topMag);
+
+    auto table = buildScoreTable (s, peaks, facts);
+    if (table.size == 0)
+        return false;
+
+    sortTable (table);
+    const auto best = applyFrameEvidence (table, arbitrateFifthsAndOctaves (table), s, facts);
+    const auto& bestEntry = table.entries[idx (best)];
+
+    hz = static_cast<float> (refineFundamental (s, bestEntry.x, facts.topMag) * s.binHz);
+    pitchClass = bestEntry.pitchClass;
+    score = static_cast<float> (bestEntry.score);
 
     if (altPitchClasses != nullptr && altScores != nullptr && altCount != nullptr)
-    {
-        const auto bestEntry = table[idx (best)];
-        int listed = 0;
-        const auto offer = [&] (int pc, double s) {
-            if (listed >= 3)
-                return;
-            for (int i = 0; i < listed; ++i)
-                if (altPitchClasses[i] == pc)
-                    return;
-            altPitchClasses[listed] = pc;
-            altScores[listed] = static_cast<float> (s);
-            ++listed;
-        };
-
-        offer (bestEntry.pitchClass, std::max (0.25, bestEntry.score));
-        for (int i = 0; i < tableSize && listed < 3; ++i)
-        {
-            if (i == best)
-                continue;
-            const auto& e = table[idx (i)];
-            auto qualifies = (e.pitchClass == (bestEntry.pitchClass + 7) % 12) || e.score >= bestEntry.score - 0.6;
-            for (int m = 1; m <= 4 && ! qualifies; ++m)
-                qualifies = std::abs (m * e.x - topBin) <= 1.75;
-            if (qualifies)
-                offer (e.pitchClass, e.score);
-        }
-
-        const auto topPc = TonvekKeyDetect::pitchClassOfFrequency (topBin * binHz);
-        if (topPc != bestEntry.pitchClass)
-            offer (topPc, std::log (topMag + 1.0e-12));
-
-        *altCount = listed;
-    }
+        *altCount = listAlternatives (table, best, s, facts, altPitchClasses, altScores);
 
     return true;
 }
