@@ -47,7 +47,7 @@ run_target() {
     mkdir -p "$work/$seeds"
     local start=$SECONDS
     if ! "$build/tests/fuzz/$target" \
-        -runs="$runs" -seed=1 -max_len="$max_len" -timeout=30 \
+        -runs="$runs" -seed=1 -max_len="$max_len" -timeout=10 \
         -artifact_prefix="$artifacts/$target-" -print_final_stats=1 "${extra[@]}" \
         "$work/$seeds" "$corpus/$seeds" > "$work/$target.log" 2>&1; then
         tail -n 60 "$work/$target.log" >&2

@@ -355,6 +355,12 @@ TEST (StateDocument, MalformedBlobsChangeNothing)
         { "empty text", blobOf ("") },
         // Not well-formed: JUCE would read the first value and save the last.
         { "attribute given twice", blobOf ("<PARAMS><PARAM id=\"freqShift\" value=\"12\" value=\"nan\"/></PARAMS>") },
+        // Entities our writer never makes; JUCE would read an unknown one as
+        // its name, and one whose name starts with '<' as elements.
+        { "unknown entity", blobOf ("<PARAMS targetMidi=\"&seventy;\"/>") },
+        { "bare ampersand", blobOf ("<PARAMS targetMidi=\"70 & more\"/>") },
+        { "element smuggled in an entity", blobOf ("<PARAMS>&<PARAM id=\"freqShift\" value=\"12\"/>;</PARAMS>") },
+        { "overlong character reference", blobOf ("<PARAMS targetMidi=\"&#0000000070;\"/>") },
     };
 
     for (const auto& [what, blob] : cases)

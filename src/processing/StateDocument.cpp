@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -178,6 +179,43 @@ namespace
         return true;
     }
 
+    /** True when every '&' in the text starts one of XML's five named
+        entities or a numeric character reference. Our writer escapes
+        nothing else; JUCE's parser takes anything up to the next ';' as an
+        entity name (scanning the rest of the text for each '&', so a run of
+        bare ampersands costs quadratic time) and re-parses a name that
+        starts with '<' as elements. */
+    bool hasOnlyWellFormedEntities (const char* text, int length)
+    {
+        const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+        const auto isHexDigit = [&] (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (text[i] != '&')
+                continue;
+
+            const auto rest = std::string_view (text + i + 1, static_cast<size_t> (length - i - 1));
+            const auto named = { std::string_view ("amp;"), std::string_view ("quot;"), std::string_view ("apos;"), std::string_view ("lt;"), std::string_view ("gt;") };
+            if (std::any_of (named.begin(), named.end(), [&] (auto name) { return rest.substr (0, name.size()) == name; }))
+                continue;
+
+            // &#digits; or &#xhex; with at most eight digits, as JUCE reads them.
+            if (rest.size() < 3 || rest[0] != '#')
+                return false;
+
+            const auto hex = rest[1] == 'x' || rest[1] == 'X';
+            size_t digits = 0;
+            for (auto k = hex ? size_t { 2 } : size_t { 1 }; k < rest.size() && (hex ? isHexDigit (rest[k]) : isDigit (rest[k])); ++k)
+                ++digits;
+
+            const auto semicolonAt = (hex ? 2 : 1) + digits;
+            if (digits == 0 || digits > 8 || semicolonAt >= rest.size() || rest[semicolonAt] != ';')
+                return false;
+        }
+        return true;
+    }
+
     /** The document inside a blob, or nothing when the blob is not a complete
         one: too short, wrong magic, zero length, text cut off before its
         end, or an attribute given twice (not well-formed XML). JUCE's parser accepts a document that stops between two
@@ -202,7 +240,7 @@ namespace
         // tens of thousands of nested elements recurse until the stack runs
         // out. Our documents are valid UTF-8 without a DTD, two levels deep.
         const auto length = static_cast<int> (strnlen (bytes + 8, static_cast<size_t> (std::min (static_cast<int> (storedLength), sizeInBytes - 8))));
-        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, length))
+        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, length) || ! hasOnlyWellFormedEntities (bytes + 8, length))
             return {};
 
         const auto text = juce::String::fromUTF8 (bytes + 8, length);
