@@ -4,7 +4,10 @@
 
 namespace UiTest
 {
-Mouse::Mouse (juce::Component& target) : component (target) {}
+Mouse::Mouse (juce::Component& target)
+    : component (target)
+{
+}
 
 juce::MouseEvent Mouse::makeEvent (juce::Point<float> at, juce::ModifierKeys mods, int clicks, bool wasDragged) const
 {
