@@ -56,8 +56,8 @@ private:
 
     tonvek::KnobMapping::Shape mapping;
 
-    // A right-click press belongs to the menu: its drag and release must not
-    // move the knob from wherever the last left press left the slider.
+    // A right-click press belongs to the menu: its drag and release never
+    // reach the slider (a Shift change mid-drag would start a slider press).
     bool menuPress = false;
     // Shift state of the drag in progress; a change re-anchors the drag so
     // that switching to fine control mid-drag does not make the knob jump.
