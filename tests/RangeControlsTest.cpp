@@ -130,6 +130,10 @@ TEST (CompactRangeField, WheelAndArrowKeysStepByOneOrATenthWithShift)
     EXPECT_TRUE (UiTest::pressKey (*w.field, juce::KeyPress::leftKey, shift));
     EXPECT_FLOAT_EQ (w.stored, 601.8f);
 
+    const auto count = w.sent.size();
+    w.mouse.wheel (fieldCentre, 0.0f); // a wheel event that goes nowhere
+    EXPECT_EQ (w.sent.size(), count);
+
     w.stored = 4999.5f;
     w.mouse.wheel (fieldCentre, 1.0f);
     EXPECT_FLOAT_EQ (w.stored, 5000.0f);

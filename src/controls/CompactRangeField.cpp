@@ -96,6 +96,8 @@ void CompactRangeField::apply (double value)
 
     setValue (static_cast<float> (juce::jlimit (static_cast<double> (lowest), static_cast<double> (highest), value)));
     repaint();
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
 void CompactRangeField::stepBy (double hz)

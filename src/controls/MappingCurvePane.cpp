@@ -45,6 +45,12 @@ void MappingCurvePane::setAmount (float newAmount)
     repaint();
 }
 
+void MappingCurvePane::announceValue()
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
 float MappingCurvePane::dragSensitivityFor (float paneHeight) noexcept
 {
     return juce::jmax (3.5f * paneHeight, 220.0f);
@@ -58,6 +64,7 @@ void MappingCurvePane::change (float newAmount)
 
     amount = newAmount;
     repaint();
+    announceValue();
 
     if (std::abs (amount - lastSentAmount) >= unchanged)
     {
@@ -72,6 +79,7 @@ void MappingCurvePane::reset()
     amount = 0.0f;
     lastSentAmount = 0.0f;
     repaint();
+    announceValue();
     if (setValue != nullptr)
         setValue (0.0f);
 }

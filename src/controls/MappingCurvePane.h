@@ -51,6 +51,8 @@ private:
         differs from the last amount sent. */
     void change (float newAmount);
     void reset();
+    /** Tells a screen reader that the amount changed. */
+    void announceValue();
 
     float amount = 0.0f;
     float amountAtMouseDown = 0.0f;
