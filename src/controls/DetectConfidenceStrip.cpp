@@ -39,7 +39,10 @@ private:
     class ChoiceValue : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit ChoiceValue (DetectConfidenceStrip& stripToWrap) : strip (stripToWrap) {}
+        explicit ChoiceValue (DetectConfidenceStrip& stripToWrap)
+            : strip (stripToWrap)
+        {
+        }
 
         bool isReadOnly() const override { return strip.shownCount() == 0 || ! strip.isEnabled(); }
 

@@ -51,9 +51,11 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
 
+    /** Title, role and value for screen readers, when JUCE's accessibility layer asks. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     class Accessibility;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     int shownCount() const noexcept;
     void chooseCandidate (int index);

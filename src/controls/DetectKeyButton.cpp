@@ -22,7 +22,10 @@ private:
     class StatusValue : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit StatusValue (DetectKeyButton& buttonToWrap) : button (buttonToWrap) {}
+        explicit StatusValue (DetectKeyButton& buttonToWrap)
+            : button (buttonToWrap)
+        {
+        }
 
         bool isReadOnly() const override { return true; }
         void setValueAsString (const juce::String&) override {}

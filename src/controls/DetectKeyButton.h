@@ -52,12 +52,14 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
 
+    /** Title, role and value for screen readers, when JUCE's accessibility layer asks. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     class Accessibility;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void press();
     void clickFromAccessibility();

@@ -75,7 +75,10 @@ private:
     class CentsValue : public juce::AccessibilityValueInterface
     {
     public:
-        explicit CentsValue (InteractiveCentsReadout& readoutToWrap) : readout (readoutToWrap) {}
+        explicit CentsValue (InteractiveCentsReadout& readoutToWrap)
+            : readout (readoutToWrap)
+        {
+        }
 
         bool isReadOnly() const override { return readout.onValueChange == nullptr || ! readout.isEnabled(); }
         double getCurrentValue() const override { return wholeCents (readout.readValue()); }
@@ -124,18 +127,15 @@ InteractiveCentsReadout::InteractiveCentsReadout()
 
     // Return and Escape come from the keyboard, so it stays with the readout;
     // a commit by focus loss leaves the focus where the user put it.
-    editor.onReturnKey = [this]
-    {
+    editor.onReturnKey = [this] {
         commitEditor();
         grabKeyboardFocus();
     };
-    editor.onEscapeKey = [this]
-    {
+    editor.onEscapeKey = [this] {
         cancelEditor();
         grabKeyboardFocus();
     };
-    editor.onFocusLost = [this]
-    {
+    editor.onFocusLost = [this] {
         if (editor.isVisible())
             commitEditor();
     };

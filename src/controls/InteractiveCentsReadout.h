@@ -45,9 +45,11 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
 
+    /** Title, role and value for screen readers, when JUCE's accessibility layer asks. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     class Accessibility;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float readValue() const;
     void writeValue (float value);

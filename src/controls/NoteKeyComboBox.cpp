@@ -37,7 +37,10 @@ private:
     class NoteValue : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit NoteValue (NoteKeyComboBox& pickerToWrap) : picker (pickerToWrap) {}
+        explicit NoteValue (NoteKeyComboBox& pickerToWrap)
+            : picker (pickerToWrap)
+        {
+        }
 
         bool isReadOnly() const override { return ! picker.isEnabled(); }
         juce::String getCurrentValueAsString() const override { return picker.getText(); }

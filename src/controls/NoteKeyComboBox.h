@@ -45,6 +45,9 @@ public:
         the box again. */
     void timerCallback() override;
 
+    /** Title, role and value for screen readers, when JUCE's accessibility layer asks. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 protected:
     // The drop-down list and the pointer as the gestures see them. A popup
     // menu needs a display, so headless tests stand in for these four.
@@ -55,7 +58,6 @@ protected:
 
 private:
     class Accessibility;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void stopAwaiting();
     void requestTyping();
