@@ -32,8 +32,7 @@ protected:
     {
         readout.setSize (48, 16);
         readout.getValue = [this] { return value; };
-        readout.onValueChange = [this] (float v)
-        {
+        readout.onValueChange = [this] (float v) {
             written.push_back (v);
             value = v;
         };
