@@ -116,8 +116,7 @@ TEST_F (DetectButton, RightClickAndCtrlClickReportOnlyTheRightClick)
 TEST_F (DetectButton, ReleaseWhileTheLeftButtonIsStillHeldIsIgnoredSoALatchSurvives)
 {
     // The owner latches on a right-click during a hold, as its protocol says.
-    button.onRightClick = [this]
-    {
+    button.onRightClick = [this] {
         events.push_back ("right");
         if (button.isLeftHeld())
         {
@@ -304,8 +303,7 @@ protected:
         strip.candidateCount = 3;
         strip.candidateNames = { "E", "A", "C#" };
         strip.candidateScores = { 0.9f, 0.3f, 0.1f };
-        strip.onCandidateClicked = [this] (int index)
-        {
+        strip.onCandidateClicked = [this] (int index) {
             clicked.push_back (index);
             selectedWhenTold = strip.selectedIndex;
         };
@@ -437,14 +435,12 @@ TEST_F (ConfidenceStrip, RingsShowTheRelativeScoresAndTheChosenDiscAlwaysBright)
     // Scores 0.9, 0.3, 0.1 are relative 1, 1/3 and 0.25 (raised to the
     // floor); rings at alpha 0.3 + 0.5 r, the chosen one at 0.95. At 2x the
     // pixel just inside a disc's left edge is all ring over the disc fill.
-    const auto expectedGreen = [] (float alpha)
-    {
+    const auto expectedGreen = [] (float alpha) {
         const auto a = static_cast<float> (juce::roundToInt (alpha * 255.0f)) / 255.0f;
         return 0x18 + (0xe8 - 0x18) * a;
     };
 
-    const auto ringGreen = [this] (const juce::Image& image, int disc)
-    {
+    const auto ringGreen = [this] (const juce::Image& image, int disc) {
         const auto square = strip.getLayout().discs[static_cast<size_t> (disc)].toFloat();
         return static_cast<float> (UiTest::pixelAt (image, square.getX() + 0.6f, square.getCentreY(), 2.0f).getGreen());
     };

@@ -281,8 +281,16 @@ TEST_F (NoteKeyPicker, PaintsWithTheDefaultLookAtEveryScaleAndSize)
         {
             const auto image = UiTest::paint (picker, scale);
             EXPECT_EQ (image.getWidth(), juce::jmax (1, juce::roundToInt (static_cast<float> (size.x) * scale)));
-            if (size.x == 80 && scale == 2.0f)
-                UiTest::saveImage (image, "picker-2x");
+            if (size.x != 80)
+                continue;
+
+            // The note name is drawn at the left, bright against the box.
+            auto brightest = 0.0f;
+            for (int x = 0; x < image.getWidth() / 3; ++x)
+                for (int y = 0; y < image.getHeight(); ++y)
+                    brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+            EXPECT_GT (brightest, 0.7f) << scale;
+            UiTest::saveImage (image, juce::String (scale) + "x");
         }
     }
 }
