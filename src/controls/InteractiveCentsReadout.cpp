@@ -145,6 +145,7 @@ InteractiveCentsReadout::InteractiveCentsReadout()
 
 InteractiveCentsReadout::~InteractiveCentsReadout()
 {
+    // Focus moving on while the readout is torn down must not write a value.
     editor.onFocusLost = nullptr;
 }
 
