@@ -11,6 +11,7 @@ namespace
 // Glass panel insets and the one geometry the paint and the layout share.
 constexpr float inset = 6.0f;
 constexpr float minInnerSize = 8.0f;
+constexpr float glassCorner = 6.0f;
 
 // Gesture scales: pixels per digit step, hertz per pixel of a free drag.
 constexpr float pixelsPerDigitStep = 14.0f;
@@ -275,12 +276,15 @@ void HzReadoutComponent::rebuildPanel (float w, float h, float iw, float ih)
     bodyFill = juce::ColourGradient (bodyTopColour, w / 2.0f, 0.0f, bodyBottomColour, w / 2.0f, h, false);
 
     glassShape.clear();
-    glassShape.addRoundedRectangle (inset, inset, iw, ih, 6.0f);
-    glassFill = juce::ColourGradient (glassTopColour, inset + iw / 2.0f, inset, glassBottomColour, inset + iw / 2.0f, inset + ih, false);
+    glassShape.addRoundedRectangle (inset, inset, iw, ih, glassCorner);
+    // The faint teal tint over the opaque glass gradient is the gradient of
+    // the tinted end colours: one fill instead of two.
+    glassFill = juce::ColourGradient (glassTopColour.overlaidWith (glassTintColour), inset + iw / 2.0f, inset,
+                                      glassBottomColour.overlaidWith (glassTintColour), inset + iw / 2.0f, inset + ih, false);
 
     const auto glareHeight = juce::jmin (0.35f * ih, 14.0f);
     glareShape.clear();
-    glareShape.addRoundedRectangle (inset, inset, iw, juce::jmax (glareHeight, 0.0f), 6.0f);
+    glareShape.addRoundedRectangle (inset, inset, iw, juce::jmax (glareHeight, 0.0f), glassCorner);
     glareFill = juce::ColourGradient (glareColour, inset, inset, glareColour.withAlpha (0.0f), inset, inset + glareHeight, false);
 
     rimScale = 0.0f;
@@ -545,8 +549,9 @@ void HzReadoutComponent::timerCallback()
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
     }
 
-    // Typing shows the field's text, and a drag repaints with each change.
-    if (! editor.isVisible() && ! isDragging())
+    // Only a value that shows differently needs a new frame. Typing shows
+    // the field's text, and a drag repaints with each change.
+    if (! editor.isVisible() && ! isDragging() && Text::formatShift (value) != paintedText)
         repaint();
 }
 
@@ -568,19 +573,33 @@ void HzReadoutComponent::paint (juce::Graphics& g)
 
     // Also brings the panel shapes up to date with the size.
     buildLayout();
+    paintedText = layoutText;
 
     const auto scale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
     if (scale != rimScale)
         rebuildRim (w, h, scale);
 
-    g.setGradientFill (bodyFill);
-    g.fillPath (bodyShape);
+    {
+        // The glass is opaque: the body is filled only where it shows, which
+        // is most of the gradient work saved. Only the glass's corners are
+        // left to the glass's own edge.
+        const juce::Graphics::ScopedSaveState unclipped (g);
+        const auto corner = static_cast<int> (glassCorner);
+        const auto innerW = static_cast<int> (iw);
+        const auto innerH = static_cast<int> (ih);
+        if (innerW > 2 * corner && innerH > 2 * corner)
+        {
+            const auto left = static_cast<int> (inset);
+            g.excludeClipRegion (juce::Rectangle<int> (left, left + corner, innerW, innerH - 2 * corner));
+            g.excludeClipRegion (juce::Rectangle<int> (left + corner, left, innerW - 2 * corner, innerH));
+        }
+        g.setGradientFill (bodyFill);
+        g.fillPath (bodyShape);
+    }
     g.setColour (rimColour);
     g.fillPath (rimShape);
 
     g.setGradientFill (glassFill);
-    g.fillPath (glassShape);
-    g.setColour (glassTintColour);
     g.fillPath (glassShape);
 
     g.setGradientFill (glareFill);

@@ -115,8 +115,10 @@ private:
     juce::ColourGradient bodyFill, glassFill, glareFill;
     float rimScale = 0.0f;
 
-    // The value the accessibility layer was last told about.
+    // The value the accessibility layer was last told about, and the text
+    // the last frame showed (the timer repaints only when it changes).
     float announcedValue = 0.0f;
+    tonvek::HzReadoutText::ShownText paintedText;
 
     // Where the mouse last was over the component, for the keys' digit.
     std::optional<juce::Point<float>> lastMousePosition;
