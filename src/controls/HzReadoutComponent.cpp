@@ -8,7 +8,8 @@ namespace Text = tonvek::HzReadoutText;
 
 namespace
 {
-// Glass panel insets and the one geometry the paint and the layout share.
+// Geometry the layout and the paint share: the glass's inset from the edge,
+// the smallest glass that shows digits, the glass's corner radius.
 constexpr float inset = 6.0f;
 constexpr float minInnerSize = 8.0f;
 constexpr float glassCorner = 6.0f;
@@ -580,9 +581,9 @@ void HzReadoutComponent::paint (juce::Graphics& g)
         rebuildRim (w, h, scale);
 
     {
-        // The glass is opaque: the body is filled only where it shows, which
-        // is most of the gradient work saved. Only the glass's corners are
-        // left to the glass's own edge.
+        // The glass is opaque, so the body is filled only around it (and under
+        // its rounded corners, where the two blend): most of a frame's
+        // gradient work is saved, the pixels stay the same.
         const juce::Graphics::ScopedSaveState unclipped (g);
         const auto corner = static_cast<int> (glassCorner);
         const auto innerW = static_cast<int> (iw);
