@@ -425,21 +425,15 @@ TEST_F (HzReadout, ArrowKeysStepTheDigitUnderTheMouseOrTheUnits)
 
 TEST_F (HzReadout, ArrowKeysFollowTheDigitThatIsUnderTheMouseNow)
 {
-    // 99 -> 100 moves the digits: the mouse that was over the tens digit is
-    // then over another one, and the key steps that one.
+    // The mouse rests on the tens digit of "+99.000" (character 1). At 100 Hz
+    // the sign hangs out and the digits recentre: character 1 is then the
+    // hundreds digit, and the tens digit of "+100.000" lies under the mouse.
     value = 99.0f;
-    const auto mousePoint = at (1);
-    mouse.move (mousePoint);
+    mouse.move (at (1));
     value = 100.0f;
-    const auto glyphs = Access::glyphs (readout);
-    double stepUnderMouse = 1.0;
-    for (const auto& g : glyphs)
-        if (g.step > 0.0 && g.box.expanded (2.0f, 4.0f).contains (mousePoint))
-            stepUnderMouse = g.step;
 
     UiTest::pressKey (readout, juce::KeyPress::upKey);
-    ASSERT_TRUE (lastWritten().has_value());
-    EXPECT_FLOAT_EQ (*lastWritten(), static_cast<float> (100.0 + stepUnderMouse));
+    EXPECT_EQ (lastWritten(), 110.0f);
 }
 
 TEST_F (HzReadout, ReturnOpensTypingAndEscapeCancelsIt)
