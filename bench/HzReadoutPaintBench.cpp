@@ -28,6 +28,16 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TONVEK_BENCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TONVEK_BENCH_SANITIZED 1
+#endif
+#endif
+
+// A sanitizer owns malloc; there the allocation counter is left out.
+#if ! TONVEK_BENCH_SANITIZED
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -52,6 +62,7 @@ extern "C"
         return __libc_realloc (ptr, size);
     }
 }
+#endif
 
 namespace
 {
@@ -123,7 +134,11 @@ void paintGlass (benchmark::State& state, Case which)
         benchmark::ClobberMemory();
     }
 
+#if ! TONVEK_BENCH_SANITIZED
     state.counters["allocs/paint"] = benchmark::Counter (static_cast<double> (allocations), benchmark::Counter::kAvgIterations);
+#else
+    juce::ignoreUnused (allocations);
+#endif
 }
 
 void steady (benchmark::State& state) { paintGlass (state, Case::steady); }
