@@ -122,6 +122,8 @@ HzReadoutComponent::HzReadoutComponent()
 {
     setTitle ("Frequency shift");
     setWantsKeyboardFocus (true);
+    // Keyboard users see where the focus is; the look-and-feel draws it.
+    setHasFocusOutline (true);
 
     editor.setMultiLine (false);
     editor.setJustification (juce::Justification::centred);
