@@ -16,30 +16,30 @@ float PixelSnap::width (float strokeWidth) const noexcept
     return juce::jmax (1.0f, std::round (strokeWidth * scale)) / scale;
 }
 
-float PixelSnap::snap (float logical, float deviceOffset, float snappedWidth) const noexcept
+float PixelSnap::snap (float logical, float deviceOffset, float snappedWidth, bool roundUp) const noexcept
 {
     const auto halfWidth = 0.5f * snappedWidth * scale;
-    const auto device = logical * scale + deviceOffset;
-    const auto snapped = std::floor (device - halfWidth + 0.5f) + halfWidth;
+    const auto edge = logical * scale + deviceOffset - halfWidth;
+    const auto snapped = (roundUp ? std::floor (edge + 0.5f) : std::ceil (edge - 0.5f)) + halfWidth;
     return (snapped - deviceOffset) / scale;
 }
 
 float PixelSnap::x (float centreX, float snappedWidth) const noexcept
 {
-    return snap (centreX, origin.x, snappedWidth);
+    return snap (centreX, origin.x, snappedWidth, true);
 }
 
 float PixelSnap::y (float centreY, float snappedWidth) const noexcept
 {
-    return snap (centreY, origin.y, snappedWidth);
+    return snap (centreY, origin.y, snappedWidth, true);
 }
 
 juce::Rectangle<float> PixelSnap::outline (juce::Rectangle<float> area, float snappedWidth) const noexcept
 {
-    const auto left = x (area.getX(), snappedWidth);
-    const auto top = y (area.getY(), snappedWidth);
-    const auto right = juce::jmax (left, x (area.getRight(), snappedWidth));
-    const auto bottom = juce::jmax (top, y (area.getBottom(), snappedWidth));
+    const auto left = snap (area.getX(), origin.x, snappedWidth, true);
+    const auto top = snap (area.getY(), origin.y, snappedWidth, true);
+    const auto right = juce::jmax (left, snap (area.getRight(), origin.x, snappedWidth, false));
+    const auto bottom = juce::jmax (top, snap (area.getBottom(), origin.y, snappedWidth, false));
     return { left, top, right - left, bottom - top };
 }
 } // namespace tonvek

@@ -26,11 +26,14 @@ public:
     float y (float centreY, float snappedWidth) const noexcept;
 
     /** The rectangle whose outline, stroked with the snapped width, lies on
-        whole device pixels; never negative in size. */
+        whole device pixels; never negative in size. Edges half a pixel off
+        move inwards, so an outline inset by one pixel stays symmetric. */
     juce::Rectangle<float> outline (juce::Rectangle<float> area, float snappedWidth) const noexcept;
 
 private:
-    float snap (float logical, float deviceOffset, float snappedWidth) const noexcept;
+    /** The stroke's leading edge in device pixels, rounded to a whole pixel
+        (halves up when roundUp, else down), back in logical units. */
+    float snap (float logical, float deviceOffset, float snappedWidth, bool roundUp) const noexcept;
 
     float scale = 1.0f;
     juce::Point<float> origin;
