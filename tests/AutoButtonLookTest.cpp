@@ -69,12 +69,12 @@ TEST (AutoButtonLook, PushOffButtonHoveredGetsFaintGlow)
             const auto rest = button.paint (false, juce::Button::buttonNormal, scale);
             const auto hovered = button.paint (false, juce::Button::buttonOver, scale);
 
-            // The ring's top edge, across the middle of the button.
-            const auto under = UiTest::pixelAt (rest, 20.0f, 1.6f, scale);
-            const auto expected = StyleTest::composite (under, juce::Colour (c.glow), c.alpha);
-            const auto seen = UiTest::pixelAt (hovered, 20.0f, 1.6f, scale);
-            EXPECT_TRUE (StyleTest::closeTo (seen, expected, 2)) << seen.toDisplayString (false) << " vs " << expected.toDisplayString (false);
-            EXPECT_NE (seen, under);
+            // The ring's left edge at mid-height, below the gloss, where the
+            // body is dark and the glow stands out most.
+            const auto under = UiTest::pixelAt (rest, 1.6f, 12.0f, scale);
+            const auto seen = UiTest::pixelAt (hovered, 1.6f, 12.0f, scale);
+            EXPECT_NEAR (StyleTest::compositedAlpha (under, juce::Colour (c.glow), seen), c.alpha, 1.5)
+                << seen.toDisplayString (false) << " over " << under.toDisplayString (false);
         }
 }
 

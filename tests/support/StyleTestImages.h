@@ -35,6 +35,21 @@ inline juce::Colour composite (juce::Colour under, juce::Colour over, int alpha)
     return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()), mix (under.getBlue(), over.getBlue()));
 }
 
+/** The alpha (0 … 255) at which over, composited onto under, best gives
+    seen (least squares over red, green and blue). */
+inline double compositedAlpha (juce::Colour under, juce::Colour over, juce::Colour seen)
+{
+    double product = 0.0, norm = 0.0;
+    const auto add = [&] (int u, int o, int s) {
+        product += static_cast<double> ((s - u) * (o - u));
+        norm += static_cast<double> ((o - u) * (o - u));
+    };
+    add (under.getRed(), over.getRed(), seen.getRed());
+    add (under.getGreen(), over.getGreen(), seen.getGreen());
+    add (under.getBlue(), over.getBlue(), seen.getBlue());
+    return norm > 0.0 ? 255.0 * product / norm : 0.0;
+}
+
 /** Calls visit with the component position (pixel centre) of every pixel
     that differs between two images painted at scale. Returns how many. */
 inline int forEachDifference (const juce::Image& a, const juce::Image& b, float scale, const std::function<void (juce::Point<float>)>& visit)
