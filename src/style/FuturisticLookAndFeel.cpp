@@ -325,16 +325,21 @@ void FuturisticLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     const auto cx = toFloat (x) + 6.0f + iw / 2.0f;
     const auto cy = toFloat (y) + 6.0f + ih / 2.0f;
     const auto circle = [cx, cy] (float r) { return juce::Rectangle<float> (cx - r, cy - r, 2.0f * r, 2.0f * r); };
+    const auto ellipse = [this] (juce::Rectangle<float> area) -> const juce::Path& {
+        shapePath.clear();
+        shapePath.addEllipse (area);
+        return shapePath;
+    };
 
     // Drop shadow, body and rim.
     g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73)));
-    g.fillEllipse (cx - radius - 2.0f, cy - radius + 4.0f, 2.0f * radius + 4.0f, 2.0f * radius + 4.0f);
+    g.fillPath (ellipse ({ cx - radius - 2.0f, cy - radius + 4.0f, 2.0f * radius + 4.0f, 2.0f * radius + 4.0f }));
 
     g.setGradientFill (juce::ColourGradient (Colour (0xffd8dee4), cx - 0.4f * radius, cy - 0.7f * radius, Colour (0xff3a424a), cx + 0.3f * radius, cy + 0.8f * radius, true));
-    g.fillEllipse (circle (radius));
+    g.fillPath (ellipse (circle (radius)));
 
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0xfff4f8fc), cy - radius, Colour (0xff1a1e22), cy + radius));
-    g.drawEllipse (circle (radius), 3.2f);
+    g.strokePath (ellipse (circle (radius)), juce::PathStrokeType (3.2f));
 
     // The value arc runs from the middle of the travel to the pointer.
     const auto angle = startAngle + pos * (endAngle - startAngle);
@@ -359,10 +364,10 @@ void FuturisticLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     // Cap with its highlight.
     const auto capR = 0.72f * radius;
     g.setGradientFill (juce::ColourGradient::vertical (Colour (0xff0e1216), cy - capR, Colour (0xff2a3238), cy + capR));
-    g.fillEllipse (circle (capR));
+    g.fillPath (ellipse (circle (capR)));
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x59)), cx - 0.3f * capR, cy - 0.6f * capR,
                                              juce::Colours::transparentWhite, cx, cy + 0.1f * capR, true));
-    g.fillEllipse (cx - 0.85f * capR, cy - 0.85f * capR, 1.2f * capR, 0.9f * capR);
+    g.fillPath (ellipse ({ cx - 0.85f * capR, cy - 0.85f * capR, 1.2f * capR, 0.9f * capR }));
 
     // Pointer, in knob coordinates pointing up, turned to the angle.
     pointerPath.clear();
@@ -379,5 +384,5 @@ void FuturisticLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     // Centre dot.
     const auto d = 0.16f * radius;
     g.setGradientFill (juce::ColourGradient (Colour (0xffe8eef2), cx - 0.4f * d, cy - 0.5f * d, Colour (0xff4a5258), cx, cy + d, true));
-    g.fillEllipse (circle (d));
+    g.fillPath (ellipse (circle (d)));
 }

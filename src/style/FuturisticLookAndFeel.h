@@ -41,7 +41,7 @@ private:
 
     // Reused from paint to paint so that the knob, which repaints on every
     // drag step, builds its shapes without new allocations of its own.
-    juce::Path arcPath, pointerPath;
+    juce::Path shapePath, arcPath, pointerPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FuturisticLookAndFeel)
 };
