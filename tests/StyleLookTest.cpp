@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <vector>
 
 namespace
 {
@@ -60,6 +60,46 @@ TEST (StyleLook, TextButtonBorderIsCrispAtEveryScale)
         EXPECT_NE (top, background);
         EXPECT_NE (bottom, background);
         UiTest::saveImage (image, "x" + juce::String (scale));
+    }
+}
+
+// The border stays on whole device pixels wherever the button sits in its
+// window: at 1.5x a button at an odd position starts half-way into a device
+// pixel, and its border must still cover whole pixels. The alpha profile
+// down the middle of the button (on a transparent window) is then the same
+// at every position.
+TEST (StyleLook, TextButtonBorderIsCrispAtAnyPositionInItsWindow)
+{
+    const auto profile = [] (const juce::Image& image, int column) {
+        std::vector<int> alphas;
+        for (int y = 0; y < image.getHeight() && alphas.size() < 4; ++y)
+            if (image.getPixelAt (column, y).getAlpha() > 0 || ! alphas.empty())
+                alphas.push_back (image.getPixelAt (column, y).getAlpha());
+        return alphas;
+    };
+
+    for (const auto scale : StyleTest::testScales)
+    {
+        std::vector<int> atOrigin;
+        for (const auto offset : { 0, 1, 2, 3 })
+        {
+            SCOPED_TRACE (juce::String (offset) + " px at " + juce::String (scale));
+            FuturisticLookAndFeel look;
+            juce::Component window;
+            juce::TextButton button;
+            window.setLookAndFeel (&look);
+            window.setSize (100, 40);
+            window.addAndMakeVisible (button);
+            button.setBounds (offset, offset, 80, 24);
+
+            const auto image = UiTest::paint (window, scale, juce::Colours::transparentBlack);
+            const auto seen = profile (image, static_cast<int> (static_cast<float> (offset + 40) * scale));
+            if (offset == 0)
+                atOrigin = seen;
+            EXPECT_EQ (seen, atOrigin);
+            window.removeChildComponent (&button);
+            window.setLookAndFeel (nullptr);
+        }
     }
 }
 

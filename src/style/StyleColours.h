@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 /** The colours more than one look draws with (ARGB). Colours used by one
     drawing only stay next to that drawing. */
 namespace tonvek::colours
