@@ -209,9 +209,12 @@ TEST (StyleLook, KeyBoxBorderBrightWhileListOpen)
             box.component.setComponentID (id);
             const auto idle = UiTest::paint (box.component, scale);
 
-            UiTest::Mouse (box.component).down ({ 30.0f, 16.0f });
-            ASSERT_TRUE (box.component.isPopupActive());
+            UiTest::Mouse mouse (box.component);
+            mouse.down ({ 30.0f, 16.0f });
+            const auto listOpen = box.component.isPopupActive();
             const auto open = UiTest::paint (box.component, scale);
+            mouse.up ({ 30.0f, 16.0f });
+            ASSERT_TRUE (listOpen);
 
             const auto idleBorder = UiTest::pixelAt (idle, 36.0f, 1.2f, scale);
             const auto openBorder = UiTest::pixelAt (open, 36.0f, 1.2f, scale);
