@@ -52,8 +52,9 @@ bool isKeyBox (const juce::Component& component)
     return hasId (component, FuturisticLookAndFeel::systemKeyBoxId) || hasId (component, FuturisticLookAndFeel::setToKeyBoxId);
 }
 
-/** The inset body of a text button or key field: its area, corner radius and
-    border width, with the border on whole device pixels. */
+/** The inset body shared by text buttons, key boxes and the key field: its
+    area, corner radius and border width, with the border on whole device
+    pixels. */
 struct KeyBody
 {
     KeyBody (juce::Graphics& g, const juce::Component& component, float borderWidth)
@@ -194,8 +195,8 @@ void FuturisticLookAndFeel::drawKeyBox (juce::Graphics& g, juce::ComboBox& box, 
     body.fill (g, base);
     body.glare (g, colours::withAlphaFraction (juce::Colours::white, 0.12f * k));
 
-    // The border stays bright while the note list is open, so the box the
-    // list belongs to is plain even after focus moved to the list.
+    // The border stays bright while the note list is open: focus has moved
+    // to the list, and the box still shows which note the list will set.
     const auto bright = focused || box.isPopupActive();
     body.outline (g, colours::withAlphaFraction (Colour (colours::borderTeal), (bright ? 0.75f : 0.35f) * k));
 
