@@ -149,3 +149,39 @@ TEST (AutoButtonLook, TooSmallButtonsDraw)
                     GlassButton (role, "C", size, size).paint (on, juce::Button::buttonDown, scale);
             }
 }
+
+// Push look text: the button's "on" text colour in every state, dimmed to
+// 0.75 only when the button is off and not under the mouse.
+TEST (AutoButtonLook, PushTextDimsWhenOffAndNotHovered)
+{
+    struct Case
+    {
+        bool on;
+        juce::Button::ButtonState state;
+        bool dimmed;
+    };
+    const Case cases[] = {
+        { false, juce::Button::buttonNormal, true },
+        { false, juce::Button::buttonOver, false },
+        { true, juce::Button::buttonNormal, false },
+        { true, juce::Button::buttonOver, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.on ? "on" : "off") + " state " + juce::String (static_cast<int> (c.state)));
+        PushButton button (PushRole::Write, "W", 40, 40);
+        const auto image = button.paint (c.on, c.state, 2.0f);
+
+        // The brightest pixel of the letter: white, or white at 0.75 over the body.
+        int brightest = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 25; x < 55; ++x)
+                brightest = juce::jmax (brightest, static_cast<int> (image.getPixelAt (x, y).getGreen()));
+
+        if (c.dimmed)
+            EXPECT_LT (brightest, 235);
+        else
+            EXPECT_GE (brightest, 250);
+    }
+}

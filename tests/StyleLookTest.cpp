@@ -197,6 +197,39 @@ TEST (StyleLook, ComboBoxUnderDisabledParentFades)
         }
 }
 
+// The box text leaves room for the arrow at the right (half the box height,
+// at least 16 px): key boxes centre the note, other boxes align left.
+TEST (StyleLook, ComboBoxTextLeavesRoomForArrow)
+{
+    struct Case
+    {
+        const char* id;
+        int width, height;
+        juce::Rectangle<int> text;
+        juce::Justification justification;
+    };
+    const Case cases[] = {
+        { FuturisticLookAndFeel::systemKeyBoxId, 72, 32, { 2, 1, 54, 30 }, juce::Justification::centred },
+        { FuturisticLookAndFeel::setToKeyBoxId, 72, 40, { 2, 1, 50, 38 }, juce::Justification::centred },
+        { "", 120, 32, { 8, 1, 96, 30 }, juce::Justification::centredLeft },
+        { "", 20, 40, { 8, 1, 1, 38 }, juce::Justification::centredLeft },
+        { FuturisticLookAndFeel::setToKeyBoxId, 10, 1, { 2, 1, 1, 0 }, juce::Justification::centred },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.width) + " x " + juce::String (c.height));
+        Styled<juce::ComboBox> box (c.width, c.height);
+        box.component.setComponentID (c.id);
+        box.component.resized();
+
+        auto* label = dynamic_cast<juce::Label*> (box.component.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getBounds(), c.text);
+        EXPECT_EQ (label->getJustificationType(), c.justification);
+    }
+}
+
 // A key box shows the bright border while its note list is open: pressing
 // it opens the list (asynchronously; the box is already marked as showing it).
 TEST (StyleLook, KeyBoxBorderBrightWhileListOpen)
@@ -274,8 +307,8 @@ TEST (StyleLook, LinearSliderFillsFromCentreTowardsValue)
         }
 }
 
-// Components smaller than the insets draw with zero-sized areas: nothing
-// crashes and the combo box text never gets a negative size.
+// Components smaller than the insets, at every scale, draw with zero-sized
+// areas without fault.
 TEST (StyleLook, TooSmallComponentsDraw)
 {
     const juce::Point<int> sizes[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 7 }, { 7, 3 }, { 12, 12 } };
@@ -300,12 +333,5 @@ TEST (StyleLook, TooSmallComponentsDraw)
                                         static_cast<juce::Component*> (&plainBox.component), static_cast<juce::Component*> (&keyBox.component),
                                         static_cast<juce::Component*> (&field.component), static_cast<juce::Component*> (&linear.component) })
                 UiTest::paint (*c, scale);
-
-            for (auto* box : { &plainBox.component, &keyBox.component })
-                for (auto* child : box->getChildren())
-                {
-                    EXPECT_GE (child->getWidth(), 0);
-                    EXPECT_GE (child->getHeight(), 0);
-                }
         }
 }

@@ -2,9 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Fills and strokes the looks share. Empty areas draw nothing: a gradient
-    across a shape of no height has no direction, and JUCE divides by its
-    length. */
+/** Fills and strokes the looks share. Fills of empty areas return at once,
+    without building a gradient or a path for nothing. */
 namespace tonvek::drawing
 {
 /** Fills the rounded rectangle with a gradient from top at its top edge to
