@@ -6,63 +6,12 @@
 // "bare" paints an empty component through the same context: what JUCE
 // allocates per frame before the glass draws anything.
 //
-// Allocations are counted by interposing malloc, calloc and realloc in this
-// binary (operator new reaches malloc), only on this thread and only while a
-// paint runs.
+// Allocations are counted per paint on this thread (PaintAllocationCounter).
 
+#include "PaintAllocationCounter.h"
 #include "controls/HzReadoutComponent.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstddef>
-
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local long allocationCount = 0;
-
-inline void noteAllocation() noexcept
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TONVEK_BENCH_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TONVEK_BENCH_SANITIZED 1
-#endif
-#endif
-
-// A sanitizer owns malloc; there the allocation counter is left out.
-#if ! TONVEK_BENCH_SANITIZED
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* ptr, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (ptr, size);
-    }
-}
-#endif
 
 namespace
 {
@@ -126,19 +75,14 @@ void paintGlass (benchmark::State& state, Case which)
         if (which == Case::moving)
             value = 234.5f + static_cast<float> (++frame % 1000) * 0.001f;
 
-        allocationCount = 0;
-        countingAllocations = true;
+        const PaintAllocationCounter counter;
         paintOnce();
-        countingAllocations = false;
-        allocations += allocationCount;
+        allocations += counter.allocations();
         benchmark::ClobberMemory();
     }
 
-#if ! TONVEK_BENCH_SANITIZED
-    state.counters["allocs/paint"] = benchmark::Counter (static_cast<double> (allocations), benchmark::Counter::kAvgIterations);
-#else
-    juce::ignoreUnused (allocations);
-#endif
+    if (PaintAllocationCounter::isCounting())
+        state.counters["allocs/paint"] = benchmark::Counter (static_cast<double> (allocations), benchmark::Counter::kAvgIterations);
 }
 
 void steady (benchmark::State& state) { paintGlass (state, Case::steady); }
