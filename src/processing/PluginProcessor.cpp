@@ -3,6 +3,7 @@
 #include "core/Ranges.h"
 #include "core/ShiftMath.h"
 #include "detection/DetectionLength.h"
+#include "processing/EditorFactory.h"
 #include "processing/InputGuard.h"
 #include "processing/ParameterLayout.h"
 #include "processing/StateDocument.h"
@@ -57,7 +58,7 @@ TonvekAudioProcessor::~TonvekAudioProcessor()
 
 juce::AudioProcessorEditor* TonvekAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createTonvekEditor (*this);
 }
 
 bool TonvekAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -664,8 +665,12 @@ void TonvekAudioProcessor::setShiftFromKnob (float hz)
 void TonvekAudioProcessor::setShiftFromHzGlass (float hz)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The touch flag covers the write itself, so that a block running at
+    // this instant plays the new value rather than the timeline.
     motionRec.markLaneTouched (Lane::HzGlass);
+    motionRec.setLaneTouched (Lane::HzGlass, true);
     setShiftHz (hz);
+    motionRec.setLaneTouched (Lane::HzGlass, false);
 }
 
 void TonvekAudioProcessor::clampShiftToCustomRange()
