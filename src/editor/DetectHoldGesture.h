@@ -67,9 +67,9 @@ public:
     /** One timer tick while a hold is active. */
     struct Tick
     {
-        bool latchedNow = false;  ///< the right button was found down: the hold is latched now
-        bool showText = false;    ///< the button shows holdText
-        juce::String holdText;    ///< "Detecting 3s", with " ·" while latched
+        bool latchedNow = false;   ///< the right button was found down: the hold is latched now
+        bool showText = false;     ///< the button shows holdText
+        juce::String holdText;     ///< "Detecting 3s", with " ·" while latched
         bool previewAsked = false; ///< a live preview of the held stretch was requested
     };
 

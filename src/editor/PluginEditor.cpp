@@ -30,11 +30,9 @@ TonvekAudioProcessorEditor::TonvekAudioProcessorEditor (TonvekAudioProcessor& p)
     , splitNegField (utf8 ("Freq split (\xe2\x88\x92)"), -maxFineSplitHz, 0.0f, true)
     , splitPosField ("Freq split (+)", 0.0f, maxFineSplitHz, false)
 {
-    showMenuAtKnob = [this] (juce::PopupMenu menu, std::function<void (int)> chosen)
-    {
+    showMenuAtKnob = [this] (juce::PopupMenu menu, std::function<void (int)> chosen) {
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&freqKnob),
-                            [safe = juce::Component::SafePointer<TonvekAudioProcessorEditor> (this), chosen] (int item)
-                            {
+                            [safe = juce::Component::SafePointer<TonvekAudioProcessorEditor> (this), chosen] (int item) {
                                 if (safe != nullptr)
                                     chosen (item);
                             });
@@ -87,8 +85,7 @@ void TonvekAudioProcessorEditor::configureChildren()
     addAndMakeVisible (brandTitle);
 
     automationToggle.setTooltip ("Automation panel\nToggle MotionRec Read, Write, Clear, Power strips and .more file tools.");
-    automationToggle.onClick = [this]
-    {
+    automationToggle.onClick = [this] {
         automationPanelVisible = automationToggle.getToggleState();
         resized();
     };
@@ -126,14 +123,12 @@ void TonvekAudioProcessorEditor::configureKeyArea()
     systemKeyBox.setComponentID (FuturisticLookAndFeel::systemKeyBoxId);
     systemKeyBox.setTooltip ("System key\nThe note Tonvek uses as the current pitch.\nClick to pick a note. Click again or right-click to type.");
     systemKeyBox.onChange = [this] { onSystemKeyPicked(); };
-    systemKeyBox.onTypeRequest = [this]
-    { showTypeEditor (systemKeyTypeEditor, systemKeyBox, TonvekNoteUtils::midiToName (processor.getFields().detectedMidi.load())); };
+    systemKeyBox.onTypeRequest = [this] { showTypeEditor (systemKeyTypeEditor, systemKeyBox, TonvekNoteUtils::midiToName (processor.getFields().detectedMidi.load())); };
     addAndMakeVisible (systemKeyBox);
 
     systemKeyCents.setTooltip ("System key cents\nFine tuning of the system key.\nDrag, scroll, or double-click to edit.");
     systemKeyCents.getValue = [&fields] { return fields.detectedCentsValid.load() ? fields.detectedCents.load() : 0.0f; };
-    systemKeyCents.onValueChange = [this] (float cents)
-    {
+    systemKeyCents.onValueChange = [this] (float cents) {
         processor.setDetectedCentsValue (cents);
         resyncPickersAndKnob();
     };
@@ -148,8 +143,7 @@ void TonvekAudioProcessorEditor::configureKeyArea()
     setToKeyBox.setComponentID (FuturisticLookAndFeel::setToKeyBoxId);
     setToKeyBox.setTooltip ("Set to Key\nChoose the target note.\nClick to pick. Click again or right-click to type one.");
     setToKeyBox.onChange = [this] { onSetToKeyPicked(); };
-    setToKeyBox.onTypeRequest = [this]
-    { showTypeEditor (setToKeyTypeEditor, setToKeyBox, TonvekNoteUtils::midiToName (processor.getFields().targetMidi.load())); };
+    setToKeyBox.onTypeRequest = [this] { showTypeEditor (setToKeyTypeEditor, setToKeyBox, TonvekNoteUtils::midiToName (processor.getFields().targetMidi.load())); };
     addAndMakeVisible (setToKeyBox);
 
     // Styled like its picker by the look-and-feel, which goes by the ID.
@@ -160,8 +154,7 @@ void TonvekAudioProcessorEditor::configureKeyArea()
 
     setToKeyCents.setTooltip ("Set to Key cents\nFine tuning of the target note.\nDrag, scroll, or double-click to edit.");
     setToKeyCents.getValue = [&fields] { return fields.targetCents.load(); };
-    setToKeyCents.onValueChange = [this] (float cents)
-    {
+    setToKeyCents.onValueChange = [this] (float cents) {
         processor.setTargetCentsValue (cents);
         resyncPickersAndKnob();
     };
@@ -182,8 +175,7 @@ void TonvekAudioProcessorEditor::configureKnobArea()
 
     customMinField.setTooltip ("Custom min\nLowest value the knob can reach (negative).\nDrag or double-click to edit.");
     customMinField.getValue = [&fields] { return fields.customMinHz.load(); };
-    customMinField.setValue = [this] (float hz)
-    {
+    customMinField.setValue = [this] (float hz) {
         processor.setCustomMinHz (hz);
         applyKnobModeFromProcessor();
         clampShiftToCustomRange();
@@ -192,8 +184,7 @@ void TonvekAudioProcessorEditor::configureKnobArea()
 
     customMaxField.setTooltip ("Custom max\nHighest value the knob can reach (positive).\nDrag or double-click to edit.");
     customMaxField.getValue = [&fields] { return fields.customMaxHz.load(); };
-    customMaxField.setValue = [this] (float hz)
-    {
+    customMaxField.setValue = [this] (float hz) {
         processor.setCustomMaxHz (hz);
         applyKnobModeFromProcessor();
         clampShiftToCustomRange();
@@ -201,10 +192,10 @@ void TonvekAudioProcessorEditor::configureKnobArea()
     addAndMakeVisible (customMaxField);
 
     splitNegField.setTooltip (utf8 ("Freq split (\xe2\x88\x92)\nFine-control zone size below 0 Hz on the knob.\n"
-                                    "0 or \xe2\x88\x92" "5000 = no split on this side (linear half).\nDrag or double-click to edit."));
+                                    "0 or \xe2\x88\x92"
+                                    "5000 = no split on this side (linear half).\nDrag or double-click to edit."));
     splitNegField.getValue = [&fields] { return -std::abs (fields.originalFineNegHz.load()); };
-    splitNegField.setValue = [this] (float hz)
-    {
+    splitNegField.setValue = [this] (float hz) {
         processor.setOriginalFineNegHz (hz);
         applyKnobModeFromProcessor();
     };
@@ -213,16 +204,14 @@ void TonvekAudioProcessorEditor::configureKnobArea()
     splitPosField.setTooltip ("Freq split (+)\nFine-control zone size above 0 Hz on the knob.\n"
                               "0 or +5000 = no split on this side (linear half).\nDrag or double-click to edit.");
     splitPosField.getValue = [&fields] { return std::abs (fields.originalFinePosHz.load()); };
-    splitPosField.setValue = [this] (float hz)
-    {
+    splitPosField.setValue = [this] (float hz) {
         processor.setOriginalFinePosHz (hz);
         applyKnobModeFromProcessor();
     };
     addAndMakeVisible (splitPosField);
 
     negCurvePane.setTooltip ("Neg curve\nShapes the negative half of the custom knob throw.\nDrag up/down; double-click resets to linear.");
-    negCurvePane.setValue = [this] (float amount)
-    {
+    negCurvePane.setValue = [this] (float amount) {
         processor.setCustomNegCurveAmount (amount);
         applyKnobModeFromProcessor();
         showKnobValue();
@@ -230,8 +219,7 @@ void TonvekAudioProcessorEditor::configureKnobArea()
     addAndMakeVisible (negCurvePane);
 
     posCurvePane.setTooltip ("Pos curve\nShapes the positive half of the custom knob throw.\nDrag up/down; double-click resets to linear.");
-    posCurvePane.setValue = [this] (float amount)
-    {
+    posCurvePane.setValue = [this] (float amount) {
         processor.setCustomPosCurveAmount (amount);
         applyKnobModeFromProcessor();
         showKnobValue();
@@ -264,7 +252,7 @@ void TonvekAudioProcessorEditor::configureKnobArea()
     setKeyLabel.setTooltip ("Set Key\nMoves the sound so the system key becomes this note.");
     addAndMakeVisible (setKeyLabel);
 
-    freezeButton.setButtonText ("FRZ");
+    freezeButton.setButtonText ("F");
     freezeButton.setComponentID (FuturisticLookAndFeel::freezeKeyId);
     freezeButton.setTooltip ("Freeze\nLocks the +/- step size.\nSet to Key still jumps freely; +/- keeps the same step amount.");
     freezeButton.setClickingTogglesState (true);
@@ -281,8 +269,7 @@ void TonvekAudioProcessorEditor::configureTypeEditor (juce::TextEditor& editor, 
 
     // Hiding the field takes its focus away; the visibility check keeps that
     // focus loss from committing a second time.
-    auto commitVisible = [&editor, commit]
-    {
+    auto commitVisible = [&editor, commit] {
         if (! editor.isVisible())
             return;
         editor.setVisible (false);
@@ -290,8 +277,7 @@ void TonvekAudioProcessorEditor::configureTypeEditor (juce::TextEditor& editor, 
     };
     editor.onReturnKey = commitVisible;
     editor.onFocusLost = commitVisible;
-    editor.onEscapeKey = [&editor, cancel]
-    {
+    editor.onEscapeKey = [&editor, cancel] {
         if (! editor.isVisible())
             return;
         editor.setVisible (false);
@@ -436,8 +422,7 @@ tonvek::EditorLayoutInput TonvekAudioProcessorEditor::makeLayoutInput() const
     in.setToKeyCentsVisible = setToKeyCents.isVisible();
     in.standalone = processor.isStandalone();
     in.automationPanelVisible = automationPanelVisible;
-    in.freqShiftTitleTextWidth = [text = freqShiftTitle.getText()] (float fontHeight)
-    { return juce::Font (fontHeight, juce::Font::bold).getStringWidth (text); };
+    in.freqShiftTitleTextWidth = [text = freqShiftTitle.getText()] (float fontHeight) { return juce::Font (fontHeight, juce::Font::bold).getStringWidth (text); };
     return in;
 }
 
