@@ -121,6 +121,7 @@ TEST_F (EditorDetect, HoldOfThreeAndAHalfSecondsIsAnalysedAndAdoptedOnTheTimer)
 
 TEST_F (EditorDetect, LatchedHoldGoesOnAfterReleaseUntilTheNextClick)
 {
+    p.setShiftHz (77.0f);
     mouse.down (centre());
     rightButtonDown = true; // the right button joins the held left one
     holdNowMs += 100.0;
@@ -151,6 +152,8 @@ TEST_F (EditorDetect, LatchedHoldGoesOnAfterReleaseUntilTheNextClick)
     editor->timerCallback();
     EXPECT_EQ (fields.detectedMidi.load(), 60);
     EXPECT_EQ (fields.targetMidi.load(), 60);
+    EXPECT_EQ (p.getFreqShiftValue(), 77.0f);
+    EXPECT_EQ (A::freqKnob (*editor).getValue(), static_cast<double> (77.0f));
     EXPECT_FALSE (A::detectHold (*editor).isDetecting());
     EXPECT_EQ (button.getButtonText(), "DETECT KEY");
     EXPECT_FALSE (button.busy);
@@ -217,6 +220,7 @@ TEST_F (EditorDetect, CandidateClicksWaitForTheHoldToEnd)
     EXPECT_EQ (strip.candidateNames[0], "G3");
 
     const auto key = fields.detectedMidi.load();
-    strip.onCandidateClicked (0);
+    UiTest::Mouse (strip).click (strip.getLayout().discs[0].toFloat().getCentre());
     EXPECT_EQ (fields.detectedMidi.load(), key);
+    EXPECT_EQ (fields.targetMidi.load(), 60);
 }

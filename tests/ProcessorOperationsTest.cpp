@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -393,6 +394,40 @@ TEST (ProcessorOperations, RangeControlsClampAndHoldTheirLanes)
     p.setShiftFromHzGlass (-100.0f);
     EXPECT_EQ (p.getFreqShiftValue(), -40.0f);
     EXPECT_EQ (p.getMotionRec().touchHoldBlocks[Engine::index (Lane::HzGlass)].load(), Engine::touchHoldLength);
+}
+
+TEST (ProcessorOperations, AnHzGlassEditIsTouchedWhileItIsWritten)
+{
+    // Playback must not take the glass's value back in the instant it is
+    // written: the lane reads as touched while the parameter changes, and
+    // only then.
+    struct TouchProbe : juce::AudioProcessorParameter::Listener
+    {
+        const Engine& engine;
+        std::vector<bool> seen;
+
+        explicit TouchProbe (const Engine& e)
+            : engine (e)
+        {
+        }
+        void parameterValueChanged (int, float) override { seen.push_back (engine.isLaneTouched (Lane::HzGlass)); }
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    ProcessorHarness harness { 2 };
+    auto& p = *harness.processor;
+    auto* shiftParam = p.getParameterTree().getParameter (tonvek::Parameters::freqShiftId);
+    ASSERT_NE (shiftParam, nullptr);
+
+    TouchProbe probe (p.getMotionRec());
+    shiftParam->addListener (&probe);
+    p.setShiftFromHzGlass (321.0f);
+    shiftParam->removeListener (&probe);
+
+    ASSERT_FALSE (probe.seen.empty());
+    EXPECT_TRUE (probe.seen.front());
+    EXPECT_FALSE (p.getMotionRec().isLaneTouched (Lane::HzGlass));
+    EXPECT_EQ (p.getFreqShiftValue(), 321.0f);
 }
 
 TEST (ProcessorOperations, SettingsClampLikeTheStateDocument)

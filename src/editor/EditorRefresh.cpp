@@ -101,6 +101,10 @@ void TonvekAudioProcessorEditor::resyncPickersAndKnob()
     selectSetToKeyItem();
     refreshDetectedKeyBox();
     showKnobValue();
+
+    // The readouts read their cents when they paint; a key change may have moved them.
+    systemKeyCents.repaint();
+    setToKeyCents.repaint();
 }
 
 void TonvekAudioProcessorEditor::selectSetToKeyItem()
@@ -149,8 +153,6 @@ void TonvekAudioProcessorEditor::refreshDetectedKeyBox()
 
     setToKeyCents.setVisible (fields.setToKeyCentsEnabled.load());
     setToKeyCents.setEnabled (! frozen);
-    systemKeyCents.repaint();
-    setToKeyCents.repaint();
 
     if (systemKeyCents.isVisible() != wasShowingSystemCents || setToKeyCents.isVisible() != wasShowingTargetCents)
         resized();
