@@ -140,8 +140,8 @@ TEST_F (EditorBehaviour, TypedSetToKeyTextBecomesTargetOrShift)
     struct Case
     {
         const char* text;
-        int target;      ///< expected target note
-        float shiftHz;   ///< expected shift; NaN: the Set to Key shift of the target
+        int target;    ///< expected target note
+        float shiftHz; ///< expected shift; NaN: the Set to Key shift of the target
     };
     const Case cases[] = {
         { "A4", 69, std::numeric_limits<float>::quiet_NaN() },
@@ -405,14 +405,12 @@ TEST_F (EditorBehaviour, KnobModeMenuSwitchesModesAndLaysTheFaceOutAgain)
 {
     std::optional<juce::PopupMenu> menu;
     std::function<void (int)> choose;
-    A::takeMenus (*editor, [&] (juce::PopupMenu m, std::function<void (int)> chosen)
-                  {
-                      menu = std::move (m);
-                      choose = std::move (chosen);
-                  });
+    A::takeMenus (*editor, [&] (juce::PopupMenu m, std::function<void (int)> chosen) {
+        menu = std::move (m);
+        choose = std::move (chosen);
+    });
 
-    const auto tickedItem = [&]
-    {
+    const auto tickedItem = [&] {
         int ticked = 0, count = 0;
         for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
         {
