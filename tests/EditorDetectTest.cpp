@@ -117,6 +117,7 @@ TEST_F (EditorDetect, HoldOfThreeAndAHalfSecondsIsAnalysedAndAdoptedOnTheTimer)
     EXPECT_TRUE (strip.isVisible());
     ASSERT_GE (strip.candidateCount, 1);
     EXPECT_EQ (strip.candidateNames[0], "C3");
+    UiTest::saveImage (UiTest::paint (*editor), "adopted");
 }
 
 TEST_F (EditorDetect, LatchedHoldGoesOnAfterReleaseUntilTheNextClick)
@@ -188,6 +189,7 @@ TEST_F (EditorDetect, ClickStartsATimedRunAndAClickWhileListeningStopsIt)
     const auto bar = A::detectionProgressBar (*editor);
     ASSERT_FALSE (bar.isEmpty());
     const auto image = UiTest::paint (*editor);
+    UiTest::saveImage (image, "listening");
     EXPECT_EQ (UiTest::pixelAt (image, static_cast<float> (bar.getCentreX()), static_cast<float> (bar.getCentreY())), juce::Colour (0xff1a3030));
 
     // G3 plays for a second; the click stops the run, which analyses that second.

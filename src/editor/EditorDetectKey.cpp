@@ -96,15 +96,15 @@ void TonvekAudioProcessorEditor::runDetectionStep()
         }
 
         refreshConfidenceStrip();
-        repaint();
+        repaint (detectionProgressBar);
         return;
     }
 
     if (detectHold.isDetecting() || isDetectionPending())
     {
         drawDetectButtonBusy();
-        detectKeyButton.repaint();
-        repaint();
+        detectKeyButton.repaint();      // the busy dots move
+        repaint (detectionProgressBar); // also clears it once the run is over
 
         if (processor.adoptKeyDetectResult())
         {
