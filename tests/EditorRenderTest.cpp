@@ -4,6 +4,7 @@
 // knob where they belong. The images are kept for a person to look at.
 
 #include "EditorTestAccess.h"
+#include "editor/EditorBackground.h"
 #include "editor/PluginEditor.h"
 #include "processing/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
@@ -115,5 +116,53 @@ TEST (EditorRenderSmall, AWindowBelowTheLimitsStillPaints)
         {
             EXPECT_EQ (UiTest::paint (editor).getWidth(), size.x);
         }
+    }
+}
+
+TEST (EditorBackdrop, TheKeptImageMatchesADirectDrawAndFollowsTheSize)
+{
+    tonvek::EditorBackground background;
+
+    struct Case
+    {
+        int width;
+        int height;
+        float scale;
+        juce::Rectangle<int> knob;
+    };
+    const Case cases[] = {
+        { 520, 372, 1.0f, { 196, 170, 128, 128 } },
+        { 640, 420, 1.0f, { 256, 190, 128, 128 } }, // resized: a new image
+        { 640, 420, 2.0f, { 256, 190, 128, 128 } }, // another display scale
+        { 640, 420, 2.0f, { 250, 150, 140, 140 } }, // the knob moved
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " @" + juce::String (c.scale));
+        const auto render = [&] (bool kept) {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (c.width) * c.scale),
+                               juce::roundToInt (static_cast<float> (c.height) * c.scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            if (kept)
+                background.paint (g, { c.width, c.height }, c.knob);
+            else
+                tonvek::EditorBackground::draw (g, { c.width, c.height }, c.knob);
+            return image;
+        };
+
+        const auto kept = render (true);
+        const auto direct = render (false);
+        int worst = 0;
+        for (int y = 0; y < kept.getHeight(); y += 3)
+            for (int x = 0; x < kept.getWidth(); x += 3)
+            {
+                const auto a = kept.getPixelAt (x, y);
+                const auto b = direct.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+            }
+        EXPECT_LE (worst, 1);
     }
 }

@@ -481,41 +481,7 @@ void TonvekAudioProcessorEditor::resized()
 //==============================================================================
 void TonvekAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const auto w = bounds.getWidth();
-    const auto h = bounds.getHeight();
-
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c343c), 0.0f, juce::Colour (0xff0a0c0e), h));
-    g.fillAll();
-
-    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, bounds.getCentre(),
-                                             juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c)),
-                                             { w * 0.5f, h + 40.0f }, true));
-    g.fillAll();
-
-    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x05)));
-    for (int y = 0; y < getHeight(); y += 2)
-        g.fillRect (0, y, getWidth(), 1);
-
-    g.setColour (juce::Colour (0x595a6870));
-    g.drawRoundedRectangle (bounds.reduced (8.0f), 12.0f, 1.5f);
-
-    const auto panel = bounds.reduced (16.0f);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff141a1e), panel.getY(), juce::Colour (0xff080a0c), panel.getBottom()));
-    g.fillRoundedRectangle (panel, 10.0f);
-    g.setColour (juce::Colour (0x1f30c0b0));
-    g.drawRoundedRectangle (panel, 10.0f, 1.0f);
-
-    g.setColour (juce::Colour (0x8c40e8d0));
-    g.fillRoundedRectangle (34.0f, 21.0f, std::max (0.0f, w - 68.0f), 2.0f, 1.0f);
-
-    const auto halo = freqKnob.getBounds().toFloat().expanded (18.0f);
-    if (! freqKnob.getBounds().isEmpty())
-    {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x2920a090), halo.getCentre(), juce::Colours::transparentBlack,
-                                                 { halo.getCentreX(), halo.getY() }, true));
-        g.fillRect (halo);
-    }
+    background.paint (g, getLocalBounds(), freqKnob.getBounds());
 
     const auto& run = processor.getDetectionState();
     if ((detectHold.isHoldActive() || run.running.load()) && ! detectionProgressBar.isEmpty())

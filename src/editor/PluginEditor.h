@@ -9,6 +9,7 @@
 #include "controls/MappingCurvePane.h"
 #include "controls/NoteKeyComboBox.h"
 #include "editor/DetectHoldGesture.h"
+#include "editor/EditorBackground.h"
 #include "editor/EditorLayout.h"
 #include "processing/TypedInput.h"
 #include "style/BrandTitleLabel.h"
@@ -163,6 +164,7 @@ private:
     bool updatingSystemKeyBox = false;
     bool updatingSetToKeyBox = false;
 
+    tonvek::EditorBackground background;
     int seenKeyChangeCounter = 0;
     float lastShownShiftHz = 0.0f;
     juce::Rectangle<int> detectionProgressBar;
