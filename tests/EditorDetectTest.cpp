@@ -226,3 +226,43 @@ TEST_F (EditorDetect, CandidateClicksWaitForTheHoldToEnd)
     EXPECT_EQ (fields.detectedMidi.load(), key);
     EXPECT_EQ (fields.targetMidi.load(), 60);
 }
+
+TEST (DetectHoldText, WholeSecondsAndTheLatchMark)
+{
+    struct Case
+    {
+        double seconds;
+        bool latched;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0.25, false, "Detecting 0s" },
+        { 3.999, false, "Detecting 3s" },
+        { 4.0, false, "Detecting 4s" },
+        { 125.2, false, "Detecting 125s" },
+        { -0.5, false, "Detecting 0s" }, // a clock that stepped back
+        { 7.5, true, "Detecting 7s \xc2\xb7" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (tonvek::DetectHoldGesture::holdText (c.seconds, c.latched), juce::String (juce::CharPointer_UTF8 (c.text)));
+}
+
+TEST (DetectHoldGestureAlone, ASecondPressDuringAnUnlatchedHoldDoesNotRestartIt)
+{
+    // The button reports one press per hold; any other source of presses
+    // (a screen reader's click, a key) must not restart the timing either.
+    ProcessorHarness harness;
+    tonvek::DetectHoldGesture gesture (*harness.processor);
+    double now = 0.0;
+    gesture.setInputs ({ [&now] { return now; }, [] { return false; } });
+
+    EXPECT_EQ (gesture.press(), tonvek::DetectHoldGesture::PressResult::holdStarted);
+    now = 2000.0;
+    EXPECT_EQ (gesture.press(), tonvek::DetectHoldGesture::PressResult::ignored);
+    EXPECT_DOUBLE_EQ (gesture.heldSeconds(), 2.0);
+
+    EXPECT_TRUE (gesture.latch());
+    EXPECT_FALSE (gesture.latch());
+    EXPECT_EQ (gesture.press(), tonvek::DetectHoldGesture::PressResult::latchReleased);
+}

@@ -36,8 +36,10 @@ DetectHoldGesture::PressResult DetectHoldGesture::press()
         return PressResult::stopRequested;
     }
 
-    if (holdActive && holdLatched)
-        return PressResult::latchReleased;
+    // A latched hold ends with the next click; an unlatched one is already
+    // being timed, and a second press must not restart it.
+    if (holdActive)
+        return holdLatched ? PressResult::latchReleased : PressResult::ignored;
 
     if (run.running.load() || run.resultReady.load() || detecting)
         return PressResult::ignored;
