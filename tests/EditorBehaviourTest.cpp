@@ -401,6 +401,31 @@ TEST_F (EditorBehaviour, KeyChangesElsewhereReachThePickersOnTheTimer)
     EXPECT_NEAR (A::freqKnob (*editor).getValue(), p.getFreqShiftValue(), 1.0e-4);
 }
 
+TEST_F (EditorBehaviour, ALoadedStateReachesTheOpenEditor)
+{
+    // A host loads a preset saved in Custom mode with its own range and target.
+    ProcessorHarness other;
+    auto& q = *other.processor;
+    q.setCustomKnobMode (true);
+    q.setCustomMinHz (-300.0f);
+    q.setCustomMaxHz (400.0f);
+    q.setTargetMidiNote (64, true);
+    juce::MemoryBlock saved;
+    q.getStateInformation (saved);
+
+    p.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    editor->timerCallback();
+
+    EXPECT_TRUE (A::customMinField (*editor).isVisible());
+    EXPECT_FALSE (A::customMinField (*editor).getBounds().isEmpty());
+    EXPECT_TRUE (A::freezeButton (*editor).isVisible());
+    EXPECT_EQ (A::freqKnob (*editor).getMapping().minimum, -300.0);
+    EXPECT_EQ (A::freqKnob (*editor).getMapping().maximum, 400.0);
+    EXPECT_EQ (A::freqKnob (*editor).getProperties()["uvMode"], juce::var (true));
+    EXPECT_EQ (A::setToKeyBox (*editor).getSelectedId(), idOf (64));
+    EXPECT_NEAR (A::freqKnob (*editor).getValue(), p.getFreqShiftValue(), 1.0e-4);
+}
+
 TEST_F (EditorBehaviour, KnobModeMenuSwitchesModesAndLaysTheFaceOutAgain)
 {
     std::optional<juce::PopupMenu> menu;

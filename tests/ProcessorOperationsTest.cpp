@@ -94,6 +94,23 @@ TEST (ProcessorState, ALoadThatKeepsTheModeLeavesTheSoundAlone)
     }
 }
 
+TEST (ProcessorState, LoadsAreCountedForTheEditor)
+{
+    // The editor polls this counter to load the knob mode, ranges and keys
+    // again after a preset or session was loaded.
+    ProcessorHarness harness;
+    auto& p = *harness.processor;
+    const auto saved = stateOf (p);
+    EXPECT_EQ (p.getStateLoadCounter(), 0);
+    p.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (p.getStateLoadCounter(), 1);
+
+    // A state that cannot be read changes nothing, and says so.
+    const char junk[] = "not a state";
+    p.setStateInformation (junk, static_cast<int> (sizeof (junk)));
+    EXPECT_EQ (p.getStateLoadCounter(), 1);
+}
+
 TEST (ProcessorState, AForeignRootIsSavedAsParams)
 {
     ProcessorHarness harness { 2 };

@@ -130,4 +130,3 @@ void TonvekAudioProcessorEditor::toggleSettingsOverlay()
 {
     // No settings card is hosted yet; the brand title's click already arrives here.
 }
-

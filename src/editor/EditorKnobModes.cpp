@@ -7,15 +7,43 @@
 #include "editor/KnobModeMenu.h"
 #include "processing/PluginProcessor.h"
 
+#include <tuple>
+
 namespace
 {
 const juce::Colour originalTitleColour { 0xffa8c4cc };
 const juce::Colour customTitleColour { 0xffc8a0ff };
 } // namespace
 
+bool TonvekAudioProcessorEditor::KnobModeInputs::operator== (const KnobModeInputs& o) const noexcept
+{
+    return std::tie (custom, frozen, pitchRatioMode, showSplits, showCurves, minHz, maxHz, negCurve, posCurve, fineNegHz, finePosHz)
+           == std::tie (o.custom, o.frozen, o.pitchRatioMode, o.showSplits, o.showCurves, o.minHz, o.maxHz, o.negCurve, o.posCurve, o.fineNegHz,
+                        o.finePosHz);
+}
+
+TonvekAudioProcessorEditor::KnobModeInputs TonvekAudioProcessorEditor::readKnobModeInputs() const noexcept
+{
+    const auto& f = processor.getFields();
+    KnobModeInputs in;
+    in.custom = f.customKnobMode.load();
+    in.frozen = f.customKeyFrozen.load();
+    in.pitchRatioMode = f.pitchRatioMode.load();
+    in.showSplits = f.showMainFreqSplitter.load();
+    in.showCurves = f.showCustomCurveWindows.load();
+    in.minHz = f.customMinHz.load();
+    in.maxHz = f.customMaxHz.load();
+    in.negCurve = f.customNegCurveAmount.load();
+    in.posCurve = f.customPosCurveAmount.load();
+    in.fineNegHz = f.originalFineNegHz.load();
+    in.finePosHz = f.originalFinePosHz.load();
+    return in;
+}
+
 void TonvekAudioProcessorEditor::applyKnobModeFromProcessor()
 {
     const auto& fields = processor.getFields();
+    appliedKnobMode = readKnobModeInputs();
     const auto custom = fields.customKnobMode.load();
 
     freqKnob.getProperties().set (FuturisticLookAndFeel::uvModeProperty, custom);

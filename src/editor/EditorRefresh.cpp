@@ -30,9 +30,16 @@ void TonvekAudioProcessorEditor::timerCallback()
         followMotionRec();
 
     const auto counter = processor.getKeyChangeCounter();
-    if (counter != seenKeyChangeCounter)
+    const auto loads = processor.getStateLoadCounter();
+    if (counter != seenKeyChangeCounter || loads != seenStateLoadCounter)
     {
         seenKeyChangeCounter = counter;
+
+        // A loaded state may bring another knob mode, range or freeze.
+        if (loads != seenStateLoadCounter && ! (readKnobModeInputs() == appliedKnobMode))
+            applyKnobModeFromProcessor();
+        seenStateLoadCounter = loads;
+
         resyncPickersAndKnob();
     }
 

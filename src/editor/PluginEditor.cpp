@@ -46,6 +46,7 @@ TonvekAudioProcessorEditor::TonvekAudioProcessorEditor (TonvekAudioProcessor& p)
     setWantsKeyboardFocus (true);
 
     seenKeyChangeCounter = processor.getKeyChangeCounter();
+    seenStateLoadCounter = processor.getStateLoadCounter();
     applyKnobModeFromProcessor();
     selectSetToKeyItem();
     showKnobValue();

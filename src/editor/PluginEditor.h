@@ -164,8 +164,26 @@ private:
     bool updatingSystemKeyBox = false;
     bool updatingSetToKeyBox = false;
 
+    /** What the knob's mode, throw and range controls were last loaded from,
+        so that a change made elsewhere (a loaded state) is loaded again. */
+    struct KnobModeInputs
+    {
+        bool custom = false;
+        bool frozen = false;
+        bool pitchRatioMode = false;
+        bool showSplits = false;
+        bool showCurves = false;
+        float minHz = 0.0f, maxHz = 0.0f, negCurve = 0.0f, posCurve = 0.0f, fineNegHz = 0.0f, finePosHz = 0.0f;
+
+        bool operator== (const KnobModeInputs& other) const noexcept;
+    };
+
+    KnobModeInputs readKnobModeInputs() const noexcept;
+
+    KnobModeInputs appliedKnobMode;
     tonvek::EditorBackground background;
     int seenKeyChangeCounter = 0;
+    int seenStateLoadCounter = 0;
     float lastShownShiftHz = 0.0f;
     juce::Rectangle<int> detectionProgressBar;
 

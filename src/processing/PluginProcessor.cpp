@@ -371,6 +371,9 @@ void TonvekAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // Loading switches engines at once, without the fade.
     engines.switchAtOnce (fields.pitchRatioMode.load());
     publishLatency();
+
+    // Keys, cents and the knob mode all came from the state: an open editor loads them again.
+    ++stateLoadCounter;
 }
 
 //==============================================================================

@@ -74,6 +74,10 @@ public:
         outside the editor's own handlers (MIDI, host key steps, playback). */
     int getKeyChangeCounter() const noexcept { return keyChangeCounter.load(); }
 
+    /** Counts the states loaded (presets, sessions): everything the editor
+        shows may have changed at once. */
+    int getStateLoadCounter() const noexcept { return stateLoadCounter.load(); }
+
     /** The tempo the editor shows; standalone, the estimate from the input. */
     double getDisplayBpm() const noexcept { return displayBpm.load(); }
     double getStandaloneBpm() const noexcept { return standaloneBpm.load(); }
@@ -293,6 +297,7 @@ private:
 
     std::atomic<int> pendingKeySteps { 0 };
     std::atomic<int> keyChangeCounter { 0 };
+    std::atomic<int> stateLoadCounter { 0 };
     std::atomic<bool> resettingKeyStepParams { false };
 
     std::atomic<double> currentSampleRate { 44100.0 };
