@@ -23,7 +23,7 @@ struct AutomationLayoutInput
         a strip goes with its control. */
     bool curvePanesShown = true;
     bool splitFieldsShown = true;
-    bool standalone = false;  ///< the loop box exists only in the standalone build
+    bool standalone = false; ///< the loop box exists only in the standalone build
     bool hasCurrentFile = false;
 };
 

@@ -59,7 +59,7 @@ public:
         controls: only while the panel is visible and master Power is on. */
     struct PlaybackFollow
     {
-        bool negCurvePane = false;     ///< its lane reads and the user is not on it
+        bool negCurvePane = false; ///< its lane reads and the user is not on it
         bool posCurvePane = false;
         bool customRangeFields = false; ///< a Custom range lane reads
         bool splitFields = false;       ///< a split lane reads
