@@ -239,6 +239,7 @@ TEST (AutomationPanel, ClearLightsAndResetsTheLaneWhileItsOtherButtonsKeepTheirS
     f.click (strip.readButton);
     f.click (strip.writeButton);
 
+    const auto start = juce::Time::getMillisecondCounter();
     f.click (strip.clearButton);
     EXPECT_TRUE (strip.isClearLit());
     for (const auto step : { 0, 200, Engine::maxStepCount - 1 })
@@ -250,8 +251,11 @@ TEST (AutomationPanel, ClearLightsAndResetsTheLaneWhileItsOtherButtonsKeepTheirS
     const auto at = Engine::index (Lane::FreqKnob);
     EXPECT_TRUE (f.engine().lanePower[at].load() && f.engine().laneRead[at].load() && f.engine().laneWrite[at].load());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    // The light goes out on the message loop, 90 ms after the click.
+    while (strip.isClearLit() && juce::Time::getMillisecondCounter() - start < 2000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_FALSE (strip.isClearLit());
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 90u) << "went dark early";
     EXPECT_TRUE (strip.isPowerOn() && strip.isReadOn() && strip.isWriteOn());
 }
 

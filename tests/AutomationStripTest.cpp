@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,12 +38,25 @@ std::array<Rect, 4> buttonBounds (const AutomationArmComponent& strip)
     return { strip.readButton.getBounds(), strip.writeButton.getBounds(), strip.clearButton.getBounds(), strip.powerButton.getBounds() };
 }
 
-/** Lets the message loop run long enough for the strip's timers. */
-void runMessageLoopFor (int milliseconds)
+/** Runs the message loop in short slices until `done` or a generous limit. */
+bool runMessageLoopUntil (const std::function<bool()>& done, int limitMs = 2000)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() - start > static_cast<juce::uint32> (limitMs))
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
 }
 } // namespace
+
+/** The Clear light's timer, so its duration is read rather than raced. */
+struct AutomationArmComponentTestAccess
+{
+    static const juce::Timer& clearLight (const AutomationArmComponent& strip) { return *strip.clearLight; }
+};
 
 //==============================================================================
 // The strip
@@ -167,15 +181,19 @@ TEST (AutomationStrip, ClearLightsWhileItWorksAndGoesDarkAfterNinetyMilliseconds
     strip.onClear = [&] { litDuringClear = strip.isClearLit(); };
     strip.onToggle = [&] { ++toggles; };
 
+    const auto clickedAt = juce::Time::getMillisecondCounter();
     clickButton (strip.clearButton);
     EXPECT_TRUE (litDuringClear);
     EXPECT_TRUE (strip.isClearLit());
+    const auto& light = AutomationArmComponentTestAccess::clearLight (strip);
+    EXPECT_TRUE (light.isTimerRunning());
+    EXPECT_EQ (light.getTimerInterval(), 90);
 
-    runMessageLoopFor (30);
-    EXPECT_TRUE (strip.isClearLit()) << "went dark well before its time";
-
-    runMessageLoopFor (150);
-    EXPECT_FALSE (strip.isClearLit());
+    // The timer may be called early (JUCE's timer thread counts from its
+    // last tick); the light still stays on for its full time.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! strip.isClearLit(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - clickedAt, 90u);
+    EXPECT_FALSE (light.isTimerRunning()) << "the light goes out once";
 
     // Clear neither reports a toggle nor touches the other buttons.
     EXPECT_EQ (toggles, 0);
@@ -193,7 +211,7 @@ TEST (AutomationStrip, AStripGoneBeforeItsClearLightEndsIsLeftAlone)
     strip->setSize (110, 17);
     clickButton (strip->clearButton);
     strip.reset();
-    runMessageLoopFor (150); // must not touch the deleted strip
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150); // must not touch the deleted strip
     SUCCEED();
 }
 
@@ -361,7 +379,7 @@ TEST (MotionRecFileLabel, ShowsTheNameWithoutFolderOrEnding)
     };
     const Case cases[] = {
         { "/home/me/Documents/take.more", "take" },
-        { "/home/me/Documents/Take 2.MORE", "Take 2" },     // the ending in any case
+        { "/home/me/Documents/Take 2.MORE", "Take 2" },          // the ending in any case
         { "/home/me/Documents/take.more.txt", "take.more.txt" }, // another ending stays
         { "C:\\Users\\me\\set.more", "set" },
         { "/home/me/.more", "" }, // nothing left to show

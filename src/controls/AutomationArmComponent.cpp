@@ -1,25 +1,5 @@
 #include "controls/AutomationArmComponent.h"
 
-/** Switches Clear off again once its light has shown. A member timer, so
-    it dies with the strip and never touches a strip that is gone. */
-class AutomationArmComponent::ClearLight : public juce::Timer
-{
-public:
-    explicit ClearLight (juce::TextButton& button)
-        : clearButton (button)
-    {
-    }
-
-    void timerCallback() override
-    {
-        stopTimer();
-        clearButton.setToggleState (false, juce::dontSendNotification);
-    }
-
-private:
-    juce::TextButton& clearButton;
-};
-
 AutomationArmComponent::AutomationArmComponent (Style s, LayoutMode mode)
     : style (s)
     , layoutMode (mode)
@@ -82,7 +62,7 @@ void AutomationArmComponent::clearClicked()
 {
     // Clicking toggles the state; a second click while lit must light it too.
     clearButton.setToggleState (true, juce::dontSendNotification);
-    clearLight->startTimer (clearLightMs);
+    clearLight->light();
 
     if (onClear)
         onClear();

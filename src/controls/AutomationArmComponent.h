@@ -65,7 +65,42 @@ public:
     juce::TextButton powerButton; ///< shows the power symbol, no text
 
 private:
-    class ClearLight;
+    /** Switches Clear off again once its light has shown. A member timer,
+        so it dies with the strip and never touches a strip that is gone.
+        JUCE's timers may fire early after their thread has idled, so the
+        callback checks the clock and waits out what is left. */
+    class ClearLight : public juce::Timer
+    {
+    public:
+        explicit ClearLight (juce::TextButton& button)
+            : clearButton (button)
+        {
+        }
+
+        void light()
+        {
+            litAt = juce::Time::getMillisecondCounter();
+            startTimer (clearLightMs);
+        }
+
+        void timerCallback() override
+        {
+            const auto elapsed = static_cast<int> (juce::Time::getMillisecondCounter() - litAt);
+            if (elapsed < clearLightMs)
+            {
+                startTimer (clearLightMs - elapsed);
+                return;
+            }
+            stopTimer();
+            clearButton.setToggleState (false, juce::dontSendNotification);
+        }
+
+    private:
+        juce::TextButton& clearButton;
+        juce::uint32 litAt = 0;
+    };
+
+    friend struct AutomationArmComponentTestAccess;
 
     void setupBtn (juce::TextButton& button, const juce::String& text, FuturisticPushLookAndFeel::Role pushRole, GlassAutoButtonLookAndFeel::Role glassRole);
     void clearClicked();
