@@ -5,6 +5,7 @@
 // have chosen, and read what the message boxes would have said.
 
 #include "editor/AutomationPanel.h"
+#include "style/FuturisticLookAndFeel.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 
@@ -28,6 +29,30 @@ struct Message
 {
     juce::String title, text;
     bool operator== (const Message& other) const { return title == other.title && text == other.text; }
+};
+
+/** Stands in for the editor: the parent of the panel's children, painting
+    the outlines of the controls the strips sit beside so that a person can
+    judge the placement in the saved images. */
+class StandInEditor : public juce::Component
+{
+public:
+    StandInEditor() { setLookAndFeel (&look); }
+    ~StandInEditor() override { setLookAndFeel (nullptr); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff101418));
+        g.setColour (juce::Colour (0xff506068));
+        for (const auto& r : { layout.hzGlass, layout.freqKnob, layout.customMinField, layout.customMaxField, layout.splitNegField,
+                               layout.splitPosField, layout.negCurvePane, layout.posCurvePane, layout.keyDownButton, layout.keyUpButton,
+                               layout.systemKeyBox, layout.setToKeyBox, layout.detectKeyButton, layout.bottomBand })
+            if (! r.isEmpty())
+                g.drawRect (r);
+    }
+
+    tonvek::EditorLayout layout;
+    FuturisticLookAndFeel look; ///< the editor's own look, inherited by the panel's parts
 };
 
 class PanelFixture
@@ -56,7 +81,8 @@ public:
         in.customKnobMode = processor().getFields().customKnobMode.load();
         in.standalone = processor().isStandalone();
         in.automationPanelVisible = panel->isVisible();
-        panel->layout (tonvek::layoutEditor (in));
+        editor.layout = tonvek::layoutEditor (in);
+        panel->layout (editor.layout);
     }
 
     void runBlocks (int count) { harness.run ({ std::vector<float> (static_cast<size_t> (blockSize * count), 0.0f) }); }
@@ -96,7 +122,7 @@ public:
     }
 
     ProcessorHarness harness;
-    juce::Component editor;
+    StandInEditor editor;
     std::unique_ptr<AutomationPanel> panel;
     std::vector<Message> messages;
 };
@@ -477,4 +503,84 @@ TEST (AutomationPanel, RecordExportClearImportAndPlayBackGivesTheMovesAgain)
         return distinct;
     };
     EXPECT_EQ (moves (played), moves (recorded));
+}
+
+TEST (AutomationPanel, PaintsItsPartsBesideTheControlsAtEverySize)
+{
+    struct Case
+    {
+        int w, h;
+        bool custom;
+        const char* name;
+    };
+    const Case cases[] = {
+        { 520, 372, true, "reference-custom" },
+        { 400, 280, true, "smallest-custom" },
+        { 1040, 744, false, "double-original" },
+        { 1600, 600, true, "wide-custom" },
+    };
+
+    FolderGuard folder;
+    for (const auto& c : cases)
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " @" + juce::String (scale));
+            PanelFixture f;
+            f.processor().setCustomKnobMode (c.custom);
+            f.processor().setShowCustomCurveWindows (true);
+            f.processor().setShowMainFreqSplitter (true);
+            f.editor.setSize (c.w, c.h);
+            f.openPanel();
+            ASSERT_TRUE (f.panel->exportTo (folder.folder.getChildFile ("Evening take.more")).succeeded());
+
+            // Master Power arms every lane; then the knob lane reads.
+            auto& knob = f.panel->getStrip (Lane::FreqKnob);
+            f.click (f.panel->getMasterStrip().powerButton);
+            f.click (knob.readButton);
+            f.relayout();
+
+            EXPECT_EQ (f.visibleStrips().size(), c.custom ? 7u : 5u);
+            const auto image = UiTest::paint (f.editor, scale);
+            UiTest::saveImage (image, juce::String (c.name) + "-" + juce::String (scale));
+
+            // Lit Read on the knob strip is green.
+            const auto read = knob.readButton.getBounds() + knob.getPosition();
+            const auto readPixel = UiTest::pixelAt (image, read.toFloat().getCentreX(), read.toFloat().getY() + 0.75f * (float) read.getHeight(), scale);
+            EXPECT_GT (readPixel.getGreen(), readPixel.getRed() + 20) << readPixel.toDisplayString (true);
+
+            // The file name is drawn: some pixel of its box is bright.
+            const auto label = f.panel->getFileLabel().getBounds();
+            ASSERT_FALSE (label.isEmpty());
+            float brightest = 0.0f;
+            for (int y = label.getY(); y < label.getBottom(); ++y)
+                for (int x = label.getX(); x < label.getRight(); ++x)
+                    brightest = std::max (brightest, UiTest::pixelAt (image, (float) x + 0.5f, (float) y + 0.5f, scale).getBrightness());
+            EXPECT_GT (brightest, 0.5f);
+        }
+}
+
+TEST (AutomationPanel, TheTimerFollowsPlaybackOnlyWhileThePanelShowsAndMotionRecRuns)
+{
+    PanelFixture f;
+    auto& e = f.engine();
+    e.setLaneFlags (Lane::NegCurveAmount, true, true, false);
+    e.setLaneFlags (Lane::CustomMaxHz, true, true, false);
+
+    const auto follow = [&f] { return f.panel->playbackFollow(); };
+    EXPECT_FALSE (follow().knobCurves) << "panel hidden";
+
+    f.openPanel();
+    EXPECT_FALSE (follow().knobCurves) << "master Power off";
+
+    e.masterPower.store (true);
+    auto now = follow();
+    EXPECT_TRUE (now.knobCurves);
+    EXPECT_TRUE (now.negCurvePane);
+    EXPECT_FALSE (now.posCurvePane);
+    EXPECT_TRUE (now.customRangeFields);
+    EXPECT_FALSE (now.splitFields);
+
+    // A pane the user is dragging is left to the user.
+    e.setLaneTouched (Lane::NegCurveAmount, true);
+    EXPECT_FALSE (follow().negCurvePane);
 }

@@ -413,6 +413,27 @@ TEST (MotionRecFileLabel, SettingTheNameTellsNoListener)
     EXPECT_FALSE (label.isVisible());
 }
 
+TEST (MotionRecFileLabel, PaintsTheNameAtEverySize)
+{
+    for (const auto height : { 34, 26, 8 })
+        for (const auto scale : StyleTest::testScales)
+        {
+            SCOPED_TRACE (juce::String (height) + " @" + juce::String (scale));
+            MotionRecFileLabel label;
+            label.setFont (juce::Font (0.45f * static_cast<float> (height)));
+            label.setSize (182, height);
+            label.setFileName ("/home/me/Evening take.more");
+            const auto image = UiTest::paint (label, scale);
+            UiTest::saveImage (image, juce::String (height) + "-" + juce::String (scale));
+
+            float brightest = 0.0f;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    brightest = std::max (brightest, image.getPixelAt (x, y).getBrightness());
+            EXPECT_GT (brightest, 0.5f) << "no text drawn";
+        }
+}
+
 //==============================================================================
 // The file buttons
 
