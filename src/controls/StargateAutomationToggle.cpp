@@ -3,7 +3,10 @@
 StargateAutomationToggle::StargateAutomationToggle()
 {
     setTitle ("Automation panel");
+    // Reachable with Tab, but a click leaves the focus where it was, so the
+    // editor keeps its keys.
     setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
