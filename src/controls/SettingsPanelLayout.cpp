@@ -7,118 +7,124 @@ namespace tonvek
 {
 namespace
 {
-int scaledSize (int base, float k) noexcept
-{
-    return std::max (1, juce::roundToInt (static_cast<float> (base) * k));
-}
-
-/** Hands out the rows of a group from the top, each at its nominal height
-    but never more than what is left of the group. */
-class RowStack
-{
-public:
-    explicit RowStack (juce::Rectangle<int> groupArea)
-        : area (groupArea)
-        , y (groupArea.getY())
+    int scaledSize (int base, float k) noexcept
     {
+        return std::max (1, juce::roundToInt (static_cast<float> (base) * k));
     }
 
-    juce::Rectangle<int> take (int nominalHeight)
+    /** Hands out the rows of a group from the top, each at its nominal height
+        but never more than what is left of the group. */
+    class RowStack
     {
-        const auto height = std::clamp (area.getBottom() - y, 0, std::max (nominalHeight, 0));
-        const juce::Rectangle<int> row (area.getX(), y, area.getWidth(), height);
-        y += height;
-        return row;
+    public:
+        explicit RowStack (juce::Rectangle<int> groupArea)
+            : area (groupArea)
+            , y (groupArea.getY())
+        {
+        }
+
+        juce::Rectangle<int> take (int nominalHeight)
+        {
+            const auto height = std::clamp (area.getBottom() - y, 0, std::max (nominalHeight, 0));
+            const juce::Rectangle<int> row (area.getX(), y, area.getWidth(), height);
+            y += height;
+            return row;
+        }
+
+    private:
+        juce::Rectangle<int> area;
+        int y;
+    };
+
+    SettingsRowBounds toggleRow (juce::Rectangle<int> row, const SettingsMetrics& m)
+    {
+        const auto column = row.removeFromRight (std::min (m.toggleColumnWidth, row.getWidth()));
+        const auto box = std::min ({ m.toggleBoxSize, column.getWidth(), column.getHeight() });
+        return { row, juce::Rectangle<int> (box, box).withCentre (column.getCentre()) };
     }
 
-private:
-    juce::Rectangle<int> area;
-    int y;
-};
-
-SettingsRowBounds toggleRow (juce::Rectangle<int> row, const SettingsMetrics& m)
-{
-    const auto column = row.removeFromRight (std::min (m.toggleColumnWidth, row.getWidth()));
-    const auto box = std::min ({ m.toggleBoxSize, column.getWidth(), column.getHeight() });
-    return { row, juce::Rectangle<int> (box, box).withCentre (column.getCentre()) };
-}
-
-SettingsRowBounds choiceRow (juce::Rectangle<int> row, const SettingsMetrics& m)
-{
-    const auto label = row.removeFromLeft (std::min (m.labelColumnWidth, row.getWidth()));
-    row.removeFromLeft (std::min (4, row.getWidth()));
-    return { label, row };
-}
-
-/** A group's heading, then its rows, each after the first one row gap
-    below the previous. */
-struct GroupStack
-{
-    GroupStack (juce::Rectangle<int> groupArea, const SettingsMetrics& metrics, juce::Rectangle<int>& heading)
-        : stack (groupArea)
-        , m (metrics)
+    SettingsRowBounds choiceRow (juce::Rectangle<int> row, const SettingsMetrics& m)
     {
-        heading = stack.take (m.headingHeight);
-        stack.take (m.headingGap);
+        const auto label = row.removeFromLeft (std::min (m.labelColumnWidth, row.getWidth()));
+        row.removeFromLeft (std::min (4, row.getWidth()));
+        return { label, row };
     }
 
-    juce::Rectangle<int> nextRow (int height)
+    /** A group's heading, then its rows, each after the first one row gap
+        below the previous. */
+    struct GroupStack
     {
-        if (! first)
-            stack.take (m.rowGap);
-        first = false;
-        return stack.take (height);
+        GroupStack (juce::Rectangle<int> groupArea, const SettingsMetrics& metrics, juce::Rectangle<int>& heading)
+            : stack (groupArea)
+            , m (metrics)
+        {
+            heading = stack.take (m.headingHeight);
+            stack.take (m.headingGap);
+        }
+
+        juce::Rectangle<int> nextRow (int height)
+        {
+            if (! first)
+                stack.take (m.rowGap);
+            first = false;
+            return stack.take (height);
+        }
+
+        SettingsRowBounds nextToggle() { return toggleRow (nextRow (m.toggleRowHeight), m); }
+        SettingsRowBounds nextChoice() { return choiceRow (nextRow (m.choiceRowHeight), m); }
+
+        RowStack stack;
+        const SettingsMetrics& m;
+        bool first = true;
+    };
+
+    void layoutVisibility (SettingsPanelGeometry& g, juce::Rectangle<int> area)
+    {
+        GroupStack group (area, g.metrics, g.visibilityHeading);
+        g.tooltips = group.nextToggle();
+        g.detectCents = group.nextToggle();
+        g.confidenceKeys = group.nextToggle();
+        g.mainFreqSplitter = group.nextToggle();
+        g.customCurveWindows = group.nextToggle();
     }
 
-    SettingsRowBounds nextToggle() { return toggleRow (nextRow (m.toggleRowHeight), m); }
-    SettingsRowBounds nextChoice() { return choiceRow (nextRow (m.choiceRowHeight), m); }
-
-    RowStack stack;
-    const SettingsMetrics& m;
-    bool first = true;
-};
-
-void layoutVisibility (SettingsPanelGeometry& g, juce::Rectangle<int> area)
-{
-    GroupStack group (area, g.metrics, g.visibilityHeading);
-    g.tooltips = group.nextToggle();
-    g.detectCents = group.nextToggle();
-    g.confidenceKeys = group.nextToggle();
-    g.mainFreqSplitter = group.nextToggle();
-    g.customCurveWindows = group.nextToggle();
-}
-
-void layoutDetection (SettingsPanelGeometry& g, juce::Rectangle<int> area, bool timeRowVisible)
-{
-    GroupStack group (area, g.metrics, g.detectionHeading);
-    g.keyFromBass = group.nextToggle();
-    g.setToKeyCents = group.nextToggle();
-    g.material = group.nextChoice();
-    g.band = group.nextChoice();
-    g.length = group.nextChoice();
-
-    if (timeRowVisible)
+    void layoutDetection (SettingsPanelGeometry& g, juce::Rectangle<int> area, bool timeRowVisible)
     {
-        auto row = group.nextRow (g.metrics.toggleRowHeight);
-        row.removeFromLeft (std::min (g.metrics.labelColumnWidth + 4, row.getWidth()));
-        g.time = layoutSettingsTimeRow (row, g.metrics.k);
+        GroupStack group (area, g.metrics, g.detectionHeading);
+        g.keyFromBass = group.nextToggle();
+        g.setToKeyCents = group.nextToggle();
+        g.material = group.nextChoice();
+        g.band = group.nextChoice();
+        g.length = group.nextChoice();
+
+        if (timeRowVisible)
+        {
+            auto row = group.nextRow (g.metrics.toggleRowHeight);
+            row.removeFromLeft (std::min (g.metrics.labelColumnWidth + 4, row.getWidth()));
+            g.time = layoutSettingsTimeRow (row, g.metrics.k);
+        }
     }
-}
 
-void layoutMidi (SettingsPanelGeometry& g, juce::Rectangle<int> area)
-{
-    GroupStack group (area, g.metrics, g.midiHeading);
-    g.notes = group.nextChoice();
-}
+    void layoutMidi (SettingsPanelGeometry& g, juce::Rectangle<int> area)
+    {
+        GroupStack group (area, g.metrics, g.midiHeading);
+        g.notes = group.nextChoice();
+    }
 
-void layoutProcessing (SettingsPanelGeometry& g, juce::Rectangle<int> area, int nameWidth)
-{
-    GroupStack group (area, g.metrics, g.processingHeading);
-    auto row = group.nextToggle();
-    g.pitchshiftersToggle = row.control;
-    g.pitchshiftersName = row.label.removeFromLeft (std::clamp (nameWidth, 0, row.label.getWidth()));
-    g.pitchshiftersLatency = row.label;
-}
+    void layoutProcessing (SettingsPanelGeometry& g, juce::Rectangle<int> area, int nameWidth)
+    {
+        GroupStack group (area, g.metrics, g.processingHeading);
+        auto row = group.nextToggle();
+        g.pitchshiftersToggle = row.control;
+        g.pitchshiftersName = row.label.removeFromLeft (std::clamp (nameWidth, 0, row.label.getWidth()));
+        g.pitchshiftersLatency = row.label;
+    }
+    /** The free margin beside the scaled card: wider for a wider reference. */
+    int outerMarginFor (int referenceWidth) noexcept
+    {
+        const auto widthRatio = std::clamp (static_cast<double> (referenceWidth) / 640.0, 1.0, 2.0);
+        return std::max (juce::roundToInt (widthRatio * 24.5), 18);
+    }
 } // namespace
 
 SettingsMetrics SettingsMetrics::atSizeScale (float k) noexcept
@@ -314,6 +320,14 @@ SettingsPanelGeometry layoutSettingsPanel (const SettingsPanelLayoutInput& input
     return g;
 }
 
+int settingsOverlayCardWidth (int overlayWidth, int referenceWidth, bool compact) noexcept
+{
+    const auto usableWidth = compact ? overlayWidth : overlayWidth - 20;
+    const auto outer = outerMarginFor (referenceWidth);
+    const auto areaWidth = usableWidth - 2 * outer > 79 ? usableWidth - 2 * outer : usableWidth;
+    return std::max (areaWidth, fixedSettingsPanelWidth);
+}
+
 SettingsOverlayLayout layoutSettingsOverlay (const SettingsOverlayLayoutInput& input)
 {
     SettingsOverlayLayout result;
@@ -339,8 +353,7 @@ SettingsOverlayLayout layoutSettingsOverlay (const SettingsOverlayLayoutInput& i
 
     result.kind = SettingsOverlayLayout::Kind::scaled;
 
-    const auto widthRatio = std::clamp (static_cast<double> (input.referenceWidth) / 640.0, 1.0, 2.0);
-    const auto outer = std::max (juce::roundToInt (widthRatio * 24.5), 18);
+    const auto outer = outerMarginFor (input.referenceWidth);
     const auto area = usableWidth - 2 * outer > 79
                           ? juce::Rectangle<int> (margin + outer, top, usableWidth - 2 * outer, std::max (usableHeight, 0))
                           : juce::Rectangle<int> (margin, top, usableWidth, std::max (usableHeight, 0));

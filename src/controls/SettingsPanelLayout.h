@@ -146,6 +146,10 @@ struct SettingsOverlayLayout
     bool scrolls = false;
 };
 
+/** The width of the scaled card in an overlay overlayWidth wide (its usable
+    width less the outer margin that grows with the reference width). */
+int settingsOverlayCardWidth (int overlayWidth, int referenceWidth, bool compact) noexcept;
+
 /** The largest font scale below the limit of 3.5 that lets the card fit the
     area, or the width-derived scale with scrolling when not even that fits. */
 SettingsOverlayLayout layoutSettingsOverlay (const SettingsOverlayLayoutInput& input);
