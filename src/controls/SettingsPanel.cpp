@@ -218,8 +218,11 @@ void SettingsPanel::commitCustomTime()
 
     const auto total = std::max (hours, 0) * 3600 + std::max (minutes, 0) * 60 + std::max (seconds, 0);
     const auto text = customTimeItemText (total);
+    // Asked before the rename: the box counts an item as selected only while
+    // it shows that item's text.
+    const auto customSelected = isCustomTimeRowVisible();
     lengthBox.changeItemText (lengthCustomId, text);
-    if (isCustomTimeRowVisible())
+    if (customSelected)
         lengthBox.setText (text, juce::dontSendNotification);
 
     if (onCustomTimeChanged)

@@ -23,6 +23,9 @@ SettingsTimeDigit::SettingsTimeDigit()
     editor.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe8f6fa));
     editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x5540e0d0));
     editor.setFont (juce::Font (12.0f));
+    // The field is barely taller than its text: no top indent, so the centred
+    // line sits in the middle.
+    editor.setIndents (4, 0);
     editor.setWantsKeyboardFocus (true);
     editor.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     editor.onReturnKey = [this] { commitFromEditor(); };
