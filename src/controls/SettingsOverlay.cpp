@@ -70,8 +70,10 @@ void SettingsOverlay::resized()
 
 void SettingsOverlay::requestDismiss()
 {
-    if (onDismissRequest)
-        onDismissRequest();
+    // The owner usually deletes the overlay in answer: call a copy, so that
+    // the callback being run is not destroyed under itself.
+    if (auto callback = onDismissRequest)
+        callback();
 }
 
 void SettingsOverlay::mouseDown (const juce::MouseEvent& e)

@@ -377,8 +377,9 @@ bool SettingsPanel::isInDismissBand (juce::Point<int> position) const
 
 void SettingsPanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (isInDismissBand (e.getPosition()) && onDismissRequest)
-        onDismissRequest();
+    // A copy: the owner deletes the card in answer.
+    if (auto callback = onDismissRequest; callback && isInDismissBand (e.getPosition()))
+        callback();
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

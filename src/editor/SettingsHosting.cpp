@@ -8,14 +8,14 @@ namespace tonvek
 {
 namespace
 {
-constexpr int watcherIntervalMs = 16;
-constexpr int settingsBottomInset = 12;
-const juce::Rectangle<int> displayWhenUnknown { 0, 0, 1440, 900 };
+    constexpr int watcherIntervalMs = 16;
+    constexpr int settingsBottomInset = 12;
+    const juce::Rectangle<int> displayWhenUnknown { 0, 0, 1440, 900 };
 
-const juce::Displays::Display* displayFor (const juce::Component& component)
-{
-    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds());
-}
+    const juce::Displays::Display* displayFor (const juce::Component& component)
+    {
+        return juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds());
+    }
 } // namespace
 
 SettingsHosting::SettingsHosting (juce::AudioProcessorEditor& editorToHost, TonvekAudioProcessor& processorToUse, EditorParts editorParts)
@@ -118,6 +118,9 @@ void SettingsHosting::openInsideEditor()
     editor.addAndMakeVisible (*overlay);
     expandEditorForSettingsPanel();
     overlay->toFront (true);
+    // Escape must reach the layer, not whichever control had the focus.
+    if (overlay->isShowing())
+        overlay->grabKeyboardFocus();
 }
 
 void SettingsHosting::expandEditorForSettingsPanel()
@@ -152,10 +155,12 @@ void SettingsHosting::expandEditorForSettingsPanel()
     overlay->referenceWidth = plan.referenceWidth;
     overlay->preferredFontScale = preferredFontScale;
 
+    // The grown size is known before the resize: the editor's resized() lays
+    // the overlay out and must not take this resize for the user's.
+    grownSize = plan.editorSize;
     editor.setResizeLimits (400, 280, plan.maximumSize.x, plan.maximumSize.y);
     if (editor.getWidth() != plan.editorSize.x || editor.getHeight() != plan.editorSize.y)
         editor.setSize (plan.editorSize.x, plan.editorSize.y);
-    grownSize = plan.editorSize;
     layoutSettingsOverlay();
 
     // A host may adjust the window after the resize; follow it once more.

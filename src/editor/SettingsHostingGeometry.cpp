@@ -9,13 +9,13 @@ namespace tonvek
 {
 namespace
 {
-constexpr int narrowEditorWidth = 640;
-constexpr int narrowCardEditorWidth = 356; ///< the fixed card with the overlay's side margins
-constexpr int cardBottomRoom = 18;
-constexpr int minimumWidth = 400;
-constexpr int minimumHeight = 280;
-constexpr int defaultMaximumWidth = 1600;
-constexpr int defaultMaximumHeight = 1200;
+    constexpr int narrowEditorWidth = 640;
+    constexpr int narrowCardEditorWidth = 356; ///< the fixed card with the overlay's side margins
+    constexpr int cardBottomRoom = 18;
+    constexpr int minimumWidth = 400;
+    constexpr int minimumHeight = 280;
+    constexpr int defaultMaximumWidth = 1600;
+    constexpr int defaultMaximumHeight = 1200;
 } // namespace
 
 bool opensSettingsCompact (int lastSettingsOpenWidth, int editorWidth) noexcept

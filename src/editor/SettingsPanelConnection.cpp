@@ -4,11 +4,11 @@ namespace tonvek
 {
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
+    void call (const std::function<void()>& hook)
+    {
+        if (hook)
+            hook();
+    }
 } // namespace
 
 std::unique_ptr<SettingsPanel> createSettingsPanel (TonvekAudioProcessor& processor, const SettingsEditorHooks& hooks)
