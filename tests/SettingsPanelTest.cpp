@@ -1,5 +1,5 @@
-#include "controls/SettingsOverlay.h"
 #include "controls/SettingsPanel.h"
+#include "controls/SettingsOverlay.h"
 #include "controls/SettingsTimeDigit.h"
 #include "editor/SettingsPanelConnection.h"
 #include "style/FuturisticLookAndFeel.h"
@@ -225,11 +225,11 @@ TEST (SettingsPanelConstruction, OutOfRangeValuesShowTheNearestChoice)
         const char* hours;
         const char* minutes;
     };
-    for (const auto& c : { Case { { 0, 3, 4, 0, 0, 0 }, 2, "0", "0" },        // 3 bars: "2 Bars"
-                           Case { { 0, 16, 4, 0, 0, 0 }, 16, "0", "0" },      //
-                           Case { { 1, 2, 9, 0, 0, 0 }, 104, "0", "0" },      // beats limited to 4
-                           Case { { 1, 2, -3, 0, 0, 0 }, 101, "0", "0" },     // and to 1
-                           Case { { 3, 2, 4, 0, 0, 0 }, 300, "0", "0" },      // Auto
+    for (const auto& c : { Case { { 0, 3, 4, 0, 0, 0 }, 2, "0", "0" },         // 3 bars: "2 Bars"
+                           Case { { 0, 16, 4, 0, 0, 0 }, 16, "0", "0" },       //
+                           Case { { 1, 2, 9, 0, 0, 0 }, 104, "0", "0" },       // beats limited to 4
+                           Case { { 1, 2, -3, 0, 0, 0 }, 101, "0", "0" },      // and to 1
+                           Case { { 3, 2, 4, 0, 0, 0 }, 300, "0", "0" },       // Auto
                            Case { { 2, 2, 4, 12, 75, 0 }, 200, "10", "59" } }) // hours 0 ... 10, minutes 0 ... 59
     {
         const auto panel = makePanel (c.values);
