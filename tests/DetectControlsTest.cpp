@@ -128,7 +128,7 @@ TEST_F (DetectButton, ReleaseWhileTheLeftButtonIsStillHeldIsIgnoredSoALatchSurvi
     mouse.down (centre);
     {
         // The right button of the latch gesture comes up while the left one is still down.
-        PhysicalButtons leftStillDown (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        PhysicalButtons leftStillDown { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) };
         button.onRightClick();
         mouse.up (centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         EXPECT_TRUE (button.isLeftHeld());

@@ -1002,6 +1002,7 @@ void TonvekAudioProcessor::setDetectCustomTime (int hours, int minutes, int seco
 
 void TonvekAudioProcessor::setDetectLengthAuto()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     fields.detectLengthKind.store (TonvekKeyDetect::LengthKind::automatic);
 }
 
