@@ -23,7 +23,6 @@ endif()
 # lower case like every other command.
 install(PROGRAMS "$<TARGET_FILE:Tonvek_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME tonvek)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/tonvek.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${TONVEK_PACKAGING_DIR}/tonvek.desktop" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications")
 
 # Hosts search <prefix>/lib/vst3 and <prefix>/lib/lv2, never the
 # multiarch library folder, so these stay "lib" on every distribution.
@@ -60,10 +59,29 @@ else()
     message(WARNING "rsvg-convert (Debian package librsvg2-bin) not found: only the scalable icon is installed")
 endif()
 
+install(CODE "set(TONVEK_DESKTOP_IN \"${TONVEK_PACKAGING_DIR}/tonvek.desktop.in\")
+set(TONVEK_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATAROOTDIR}/applications\")
+set(TONVEK_STRIP \"${CMAKE_STRIP}\")
+set(TONVEK_PROGRAMS \"${CMAKE_INSTALL_BINDIR}/tonvek;${CMAKE_INSTALL_BINDIR}/tonvek-cli\")")
+
+# The menu entry starts the app by its full path: a per-user prefix is often
+# not on the PATH a desktop session starts programs with. Written only when
+# it differs, like every other installed file.
+install(CODE [[
+    set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${TONVEK_APPLICATIONS_DIR}/tonvek.desktop")
+    list(GET TONVEK_PROGRAMS 0 app)
+    set(TONVEK_EXEC "${CMAKE_INSTALL_PREFIX}/${app}")
+    if(TONVEK_EXEC MATCHES " ")
+        set(TONVEK_EXEC "\"${TONVEK_EXEC}\"")
+    endif()
+    message(STATUS "Installing: ${entry}")
+    configure_file("${TONVEK_DESKTOP_IN}" "${entry}" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
+]])
+
 # install(PROGRAMS) and install(DIRECTORY) are not stripped by --strip (nor
 # by CPack); strip the programs and the plug-in libraries the way Debian
 # does, without the compiler's notes either.
-install(CODE "set(TONVEK_STRIP \"${CMAKE_STRIP}\")\nset(TONVEK_PROGRAMS \"${CMAKE_INSTALL_BINDIR}/tonvek;${CMAKE_INSTALL_BINDIR}/tonvek-cli\")")
 install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP AND TONVEK_STRIP)
         set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

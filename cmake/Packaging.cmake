@@ -24,6 +24,10 @@ This package holds the standalone app (ALSA or JACK) with its menu entry,
 the VST3 and LV2 plug-ins, and tonvek-cli for offline render, key detection
 and tempo estimates.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installs into the staging folder through DESTDIR, so the prefix the
+# install sees is /usr, the one the menu entry's path is made from.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX "${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES TRUE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -133,7 +133,7 @@ done
 desktop="$prefix/share/applications/tonvek.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
 grep -qx 'Categories=AudioVideo;Audio;' "$desktop" || fail "desktop entry category"
-[ -x "$prefix/bin/$(sed -n 's/^Exec=//p' "$desktop")" ] || fail "the desktop entry's Exec is not in bin/"
+[ "$(sed -n 's/^Exec=//p' "$desktop")" = "$prefix/bin/tonvek" ] || fail "the desktop entry does not start $prefix/bin/tonvek"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$desktop").svg" ] || fail "the desktop entry's Icon is not installed"
 
 for page in "$prefix"/share/man/man1/*.1; do check_man "$page"; done
@@ -197,6 +197,8 @@ else
 
     package_installed=1
     if "${sudo_cmd[@]}" dpkg -i "$deb" > "$work/dpkg.log" 2>&1; then
+        desktop-file-validate /usr/share/applications/tonvek.desktop || fail "desktop-file-validate on the package's entry"
+        grep -qx 'Exec=/usr/bin/tonvek' /usr/share/applications/tonvek.desktop || fail "the package's desktop entry does not start /usr/bin/tonvek"
         check_cli /usr/bin/tonvek-cli
         check_app /usr/bin/tonvek
         lv2_listed || fail "lv2ls does not list $lv2_uri"
@@ -242,7 +244,8 @@ for link in .vst3/Tonvek.vst3 .lv2/Tonvek.lv2; do
     if [ ! -L "$user_home/$link" ] || [ ! -d "$user_home/$link/" ]; then fail "\$HOME/$link is not a link to the bundle"; fi
 done
 HOME="$user_home" env -u LV2_PATH lv2ls | grep -qxF "$lv2_uri" || fail "lv2ls does not find the user's ~/.lv2 bundle"
-[ -f "$user_home/.local/share/applications/tonvek.desktop" ] || fail "no desktop entry under ~/.local"
+grep -qx "Exec=$user_home/.local/bin/tonvek" "$user_home/.local/share/applications/tonvek.desktop" \
+    || fail "the user's desktop entry does not start \$HOME/.local/bin/tonvek"
 check_cli "$user_home/.local/bin/tonvek-cli"
 
 HOME="$user_home" "$repo_root/scripts/uninstall-user.sh" > /dev/null || fail "uninstall-user.sh"
