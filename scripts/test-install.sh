@@ -21,13 +21,22 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tonvek-install.XXXXXX")"
 package_installed=0
 sudo_cmd=()
 
+app_pid=''
+
 cleanup() {
+    if [ -n "$app_pid" ]; then
+        kill -KILL "$app_pid" 2> /dev/null || true
+    fi
     if [ "$package_installed" -eq 1 ]; then
         "${sudo_cmd[@]}" dpkg --purge tonvek > /dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+# With a trap set, a signal waits for the running command (dpkg holds its
+# lock until it ends), then exits through cleanup, which purges the package.
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 failures=0
 fail() {
@@ -76,9 +85,11 @@ check_app() {
     home="$(mktemp -d "$work/home.XXXXXX")"
     HOME="$home" DISPLAY='' WAYLAND_DISPLAY='' "$app" > "$home/app.log" 2>&1 &
     local pid=$!
+    app_pid=$pid
     sleep 3
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" || true
+        app_pid=''
         fail "$app stopped before it was asked to: $(tail -5 "$home/app.log")"
         return
     fi
@@ -93,6 +104,7 @@ check_app() {
     fi
     local status=0
     wait "$pid" || status=$?
+    app_pid=''
     [ "$status" -eq 0 ] || fail "$app exited with $status after SIGTERM: $(tail -5 "$home/app.log")"
     grep -q 'filterState' "$home/.config/Quillfen Audio/Tonvek/Tonvek.settings" 2>/dev/null \
         || fail "$app saved no state on quit"
