@@ -22,7 +22,7 @@ for arg in "$@"; do
     case "$arg" in
         --copy) copy_bundles=1 ;;
         --no-build) build=0 ;;
-        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "install-user.sh: unknown option '$arg' (see --help)" >&2; exit 2 ;;
     esac
 done
