@@ -110,7 +110,11 @@ tonvek::SettingsHosting::EditorParts TonvekAudioProcessorEditor::makeSettingsPar
     hooks.refreshConfidenceStrip = [this] { refreshConfidenceStrip(); };
     hooks.applyKnobModeFromProcessor = [this] { applyKnobModeFromProcessor(); };
     hooks.resyncPickers = [this] { resyncPickersAndKnob(); };
-    hooks.setKnobToFreqShift = [this] { showKnobValue(); };
+    // The knob's help text names Pitchshifters mode, so the knob is loaded again, not only set.
+    hooks.setKnobToFreqShift = [this] {
+        applyKnobModeFromProcessor();
+        showKnobValue();
+    };
     parts.brandTitleBottom = [this] { return brandTitle.getBottom(); };
     parts.layoutFace = [this] { resized(); };
     parts.automationPanelVisible = [this] { return automationPanel.isVisible(); };
