@@ -299,7 +299,7 @@ TEST_F (EditorAutomation, PaintsTheFaceWithThePanelOpen)
         // The master strip's lit Power key shows in the band that was empty.
         const auto power = panel().getMasterStrip().powerButton.getBounds() + panel().getMasterStrip().getPosition();
         const auto at = power.getCentre().toFloat();
-        EXPECT_NE (UiTest::pixelAt (image, at.x, at.y, scale), UiTest::pixelAt (closed, at.x, at.y) ) << scale;
+        EXPECT_NE (UiTest::pixelAt (image, at.x, at.y, scale), UiTest::pixelAt (closed, at.x, at.y)) << scale;
     }
 
     editor->setSize (400, 280);
