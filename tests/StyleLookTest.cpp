@@ -198,7 +198,9 @@ TEST (StyleLook, ComboBoxUnderDisabledParentFades)
 }
 
 // The box text leaves room for the arrow at the right (half the box height,
-// at least 16 px): key boxes centre the note, other boxes align left.
+// at least 16 px; a plain box at least its arrow's 21 s plus 3 px, s = height
+// / 28, so long texts such as "Octaves 3 & 4" stop before the arrow): key
+// boxes centre the note, other boxes align left.
 TEST (StyleLook, ComboBoxTextLeavesRoomForArrow)
 {
     struct Case
@@ -211,7 +213,8 @@ TEST (StyleLook, ComboBoxTextLeavesRoomForArrow)
     const Case cases[] = {
         { FuturisticLookAndFeel::systemKeyBoxId, 72, 32, { 2, 1, 54, 30 }, juce::Justification::centred },
         { FuturisticLookAndFeel::setToKeyBoxId, 72, 40, { 2, 1, 50, 38 }, juce::Justification::centred },
-        { "", 120, 32, { 8, 1, 96, 30 }, juce::Justification::centredLeft },
+        { "", 120, 32, { 8, 1, 85, 30 }, juce::Justification::centredLeft }, // 21 * 32 / 28 = 24, + 3
+        { "", 120, 28, { 8, 1, 88, 26 }, juce::Justification::centredLeft }, // 21 + 3
         { "", 20, 40, { 8, 1, 1, 38 }, juce::Justification::centredLeft },
         { FuturisticLookAndFeel::setToKeyBoxId, 10, 1, { 2, 1, 1, 0 }, juce::Justification::centred },
     };

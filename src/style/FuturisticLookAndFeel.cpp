@@ -240,8 +240,11 @@ juce::Font FuturisticLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void FuturisticLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    // Room kept free at the right for the arrow.
-    const auto arrowRoom = juce::jmax (nearestInt (0.5f * toFloat (box.getHeight())), 16);
+    // Room kept free at the right for the arrow. A plain box draws its
+    // arrow from 21 s to 11 s before its right edge (s = height / 28), which
+    // half the height does not clear: its text would run under the arrow.
+    const auto plainArrowRoom = static_cast<int> (std::ceil (21.0f * juce::jmax (toFloat (box.getHeight()) / 28.0f, 1.0f) - 0.001f)) + 3;
+    const auto arrowRoom = juce::jmax (nearestInt (0.5f * toFloat (box.getHeight())), 16, isKeyBox (box) ? 0 : plainArrowRoom);
     const auto textHeight = juce::jmax (box.getHeight() - 2, 0);
 
     label.setFont (getComboBoxFont (box));
