@@ -1,0 +1,208 @@
+// The standalone app's editor in a real window on a virtual display, driven
+// with a real pointer and keyboard (xdotool) while a JACK server on the dummy
+// driver plays a tone through it; what the user did is read back from the
+// settings the app saves on quit. Pictures of each step go to the test
+// folder for a person to look at.
+
+#include "ChildProcesses.h"
+#include "HostedPlugin.h"
+#include "JackProbe.h"
+#include "StandaloneAppHome.h"
+#include "X11Screen.h"
+#include "XdoTool.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr double kToneHz = 440.0; // A4: what Detect key should find
+const std::string kAppClient = "Tonvek";
+
+/** The editor's reference face, and the frame and title bar JUCE draws
+    round it when no window manager decorates the window. */
+constexpr int kFaceWidth = 520;
+constexpr int kFaceHeight = 372;
+constexpr int kFrameBorder = 4;
+constexpr int kTitleBarHeight = 26;
+
+/** Places on the reference face (the editor's own layout at 520 × 372). */
+const juce::Point<int> kHzGlass { 260, 65 };
+const juce::Point<int> kKnobCentre { 260, 237 };
+const juce::Point<int> kDetectKey { 73, 122 };
+const juce::Point<int> kSetToKeyBox { 350, 122 };
+constexpr int kListItemHeight = 30; // the key list's items are as tall as the box's text
+
+/** The app's window on the display, found by its title. */
+class AppWindow
+{
+public:
+    explicit AppWindow (std::string displayName)
+        : display (std::move (displayName))
+    {
+    }
+
+    bool waitUntilShown (int timeoutMs)
+    {
+        if (X11Screen::waitForWindow (display, "Tonvek", timeoutMs).isEmpty())
+            return false;
+        id = XdoTool::findWindowId (display, "Tonvek");
+        return id.isNotEmpty();
+    }
+
+    juce::Rectangle<int> bounds() const { return X11Screen::findWindow (display, "Tonvek"); }
+
+    /** The editor: the window inside JUCE's frame, below its title bar. */
+    juce::Rectangle<int> editorBounds() const { return bounds().reduced (kFrameBorder).withTrimmedTop (kTitleBarHeight); }
+
+    /** A point of the reference face on screen, while the editor has its start size. */
+    juce::Point<int> onScreen (juce::Point<int> facePoint) const { return editorBounds().getPosition() + facePoint; }
+
+    /** Resizes the editor as a user dragging the window frame would, then
+        lets JUCE lay out and repaint. */
+    bool resizeEditor (int width, int height)
+    {
+        // From the screen's corner, so that the grown window stays on screen.
+        const auto done = XdoTool::moveWindow (display, id, { 0, 0 })
+                          && XdoTool::resizeWindow (display, id, width + 2 * kFrameBorder,
+                                                    height + kTitleBarHeight + 2 * kFrameBorder);
+        juce::Thread::sleep (1500);
+        return done;
+    }
+
+    /** Saves a picture of the whole window; true when it shows more than a blank fill. */
+    bool snapshot (const juce::File& folder, const juce::String& name) const
+    {
+        const auto picture = X11Screen::grab (display, bounds());
+        return X11Screen::savePng (picture, folder.getChildFile (name + ".png")) && X11Screen::countColours (picture) > 3;
+    }
+
+    const std::string display;
+    juce::String id;
+};
+
+/** The probe's feed into the app's inputs and the app's outputs into its capture. */
+bool wireThroughApp (JackProbe& probe)
+{
+    if (! probe.waitForPort (kAppClient + ":out_2", 20000) || ! probe.waitForPort (kAppClient + ":in_2", 1000))
+        return false;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto n = std::to_string (ch + 1);
+        if (! probe.connect (probe.feedPort (ch), kAppClient + ":in_" + n)
+            || ! probe.connect (kAppClient + ":out_" + n, probe.capturePort (ch)))
+            return false;
+    }
+    return true;
+}
+
+/** The strongest frequency in the next half second of the app's left output. */
+double heardPeakHz (JackProbe& probe)
+{
+    if (! probe.record (static_cast<int> (0.5 * kRate), 10000))
+        return 0.0;
+    const auto& out = probe.recorded (0);
+    return TestSignals::peakFrequency (out.data(), static_cast<int> (out.size()), kRate, 50.0, 8000.0);
+}
+
+std::string stderrOf (const juce::File& logs)
+{
+    return logs.getChildFile ("stderr.txt").loadFileAsString().toStdString();
+}
+
+int midiAttribute (const juce::XmlElement& state, const char* name)
+{
+    return state.getIntAttribute (name, -1);
+}
+} // namespace
+
+TEST (StandaloneEditorWindow, TakesTypingDraggingAKeyAndDetectionAndResizesWithinItsLimits)
+{
+    ASSERT_TRUE (XdoTool::isAvailable()) << "xdotool is needed to drive the window";
+    const auto folder = ChildProcesses::testFolder ("StandaloneEditorWindow");
+    XvfbDisplay display (folder, "1920x1400x24");
+    ASSERT_TRUE (display.isReady());
+    JackServer jack (folder, static_cast<int> (kRate), 512);
+    ASSERT_TRUE (jack.isReady());
+    JackProbe probe (jack.getName(), "probe", 2, TestSignals::sine (kToneHz, kRate, static_cast<int> (kRate), 0.5f));
+    ASSERT_TRUE (probe.isActive());
+
+    StandaloneAppHome home (folder);
+    ASSERT_TRUE (home.writeSettings (HostState::blobWithShift (0.0), true));
+
+    const auto logs = folder.getChildFile ("app");
+    auto app = startStandaloneApp (home, jack.clientEnvironment(), display.getName(), logs);
+    ASSERT_TRUE (app->started());
+
+    AppWindow window (display.getName());
+    ASSERT_TRUE (window.waitUntilShown (20000)) << stderrOf (logs);
+    ASSERT_TRUE (wireThroughApp (probe));
+    juce::Thread::sleep (1500);
+
+    EXPECT_EQ (window.editorBounds().getWidth(), kFaceWidth);
+    EXPECT_EQ (window.editorBounds().getHeight(), kFaceHeight);
+    EXPECT_TRUE (window.snapshot (folder, "01-start-520x372"));
+    EXPECT_NEAR (heardPeakHz (probe), kToneHz, 2.0) << "a shift of 0 Hz plays the tone unchanged";
+
+    // Double-click the Hz glass and type a shift.
+    ASSERT_TRUE (XdoTool::click (display.getName(), window.onScreen (kHzGlass), 2));
+    juce::Thread::sleep (600);
+    ASSERT_TRUE (XdoTool::type (display.getName(), "123.5"));
+    juce::Thread::sleep (800);
+    EXPECT_TRUE (window.snapshot (folder, "02-hz-glass-typed"));
+    ASSERT_TRUE (XdoTool::key (display.getName(), "Return"));
+    juce::Thread::sleep (800);
+    const auto afterTyping = heardPeakHz (probe);
+    RecordProperty ("peakAfterTypingHz", juce::String (afterTyping, 2).toStdString());
+    EXPECT_NEAR (afterTyping, kToneHz + 123.5, 2.0) << "the typed shift did not arrive";
+
+    // Drag the knob upwards: the shift grows.
+    ASSERT_TRUE (XdoTool::drag (display.getName(), window.onScreen (kKnobCentre), window.onScreen (kKnobCentre) - juce::Point<int> (0, 60)));
+    juce::Thread::sleep (800);
+    EXPECT_TRUE (window.snapshot (folder, "03-knob-dragged"));
+    const auto afterDrag = heardPeakHz (probe);
+    RecordProperty ("peakAfterDragHz", juce::String (afterDrag, 2).toStdString());
+    EXPECT_GT (afterDrag, afterTyping + 5.0) << "the knob drag did not raise the shift";
+
+    // Detect key while the tone plays: two bars at the app's tempo.
+    ASSERT_TRUE (XdoTool::click (display.getName(), window.onScreen (kDetectKey)));
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (window.snapshot (folder, "04-detect-key-listening"));
+    juce::Thread::sleep (6000);
+    EXPECT_TRUE (window.snapshot (folder, "05-detect-key-done"));
+
+    // Pick the key a semitone above the detected A in Set to Key: the list
+    // opens with the current item over the box, the next one an item lower.
+    ASSERT_TRUE (XdoTool::click (display.getName(), window.onScreen (kSetToKeyBox)));
+    juce::Thread::sleep (800);
+    EXPECT_TRUE (window.snapshot (folder, "06-set-to-key-list"));
+    ASSERT_TRUE (XdoTool::click (display.getName(), window.onScreen (kSetToKeyBox + juce::Point<int> (0, kListItemHeight))));
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (window.snapshot (folder, "07-set-to-key-picked"));
+
+    // The largest and the smallest size the editor allows.
+    ASSERT_TRUE (window.resizeEditor (1600, 1200));
+    EXPECT_EQ (window.editorBounds().getWidth(), 1600);
+    EXPECT_EQ (window.editorBounds().getHeight(), 1200);
+    EXPECT_TRUE (window.snapshot (folder, "08-grown-1600x1200"));
+    ASSERT_TRUE (window.resizeEditor (400, 280));
+    EXPECT_EQ (window.editorBounds().getWidth(), 400);
+    EXPECT_EQ (window.editorBounds().getHeight(), 280);
+    EXPECT_TRUE (window.snapshot (folder, "09-smallest-400x280"));
+
+    EXPECT_TRUE (app->isRunning());
+    EXPECT_EQ (ChildProcesses::stop (*app, 15000), 0) << stderrOf (logs);
+
+    const auto state = home.savedFilterState();
+    ASSERT_NE (state, nullptr);
+    const auto detected = midiAttribute (*state, "detectedMidi");
+    EXPECT_EQ (detected % 12, 9) << "the tone is an A";
+    EXPECT_EQ (midiAttribute (*state, "targetMidi"), detected + 1) << "Set to Key is a semitone above";
+    const auto* freqShift = state->getChildByAttribute ("id", "freqShift");
+    ASSERT_NE (freqShift, nullptr);
+    RecordProperty ("savedShiftHz", juce::String (freqShift->getDoubleAttribute ("value"), 3).toStdString());
+}
