@@ -10,11 +10,15 @@
 #include "StandaloneAppHome.h"
 #include "X11Screen.h"
 #include "XdoTool.h"
+#include "support/TestOutput.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -60,6 +64,16 @@ public:
 
     /** A point of the reference face on screen, while the editor has its start size. */
     juce::Point<int> onScreen (juce::Point<int> facePoint) const { return editorBounds().getPosition() + facePoint; }
+
+    /** The knob's centre on screen at the editor's present size: the face
+        scales by the smaller of its two ratios to the reference and the knob
+        stays centred across the width. */
+    juce::Point<int> knobCentreOnScreen() const
+    {
+        const auto editor = editorBounds();
+        const auto scale = std::min (editor.getWidth() / double (kFaceWidth), editor.getHeight() / double (kFaceHeight));
+        return editor.getPosition() + juce::Point<int> (editor.getWidth() / 2, juce::roundToInt (kKnobCentre.y * scale));
+    }
 
     /** Resizes the editor as a user dragging the window frame would, then
         lets JUCE lay out and repaint. */
@@ -112,6 +126,49 @@ double heardPeakHz (JackProbe& probe)
 std::string stderrOf (const juce::File& logs)
 {
     return logs.getChildFile ("stderr.txt").loadFileAsString().toStdString();
+}
+
+/** User plus system CPU time a process has used so far, all its threads. */
+double cpuSeconds (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    // utime and stime are fields 14 and 15 of the line, 11 and 12 after the name.
+    if (fields.size() < 13)
+        return 0.0;
+    const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+    return static_cast<double> (ticks) / static_cast<double> (::sysconf (_SC_CLK_TCK));
+}
+
+/** The share of one core `pid` used while `activity` ran. */
+double cpuShareDuring (int pid, const std::function<void()>& activity)
+{
+    const auto startCpu = cpuSeconds (pid);
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    activity();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    return seconds > 0.0 ? (cpuSeconds (pid) - startCpu) / seconds : 0.0;
+}
+
+/** Holds the knob and moves it up and down for `ms`, at the pace of the
+    xdotool calls (about 40 moves a second); returns the number of moves. */
+int wiggleKnob (const std::string& display, juce::Point<int> centre, int ms)
+{
+    int moves = 0;
+    if (! XdoTool::moveTo (display, centre) || ! XdoTool::run (display, { "mousedown", "1" }))
+        return 0;
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto phase = moves % 40;
+        const auto offset = phase < 20 ? phase * 4 : (40 - phase) * 4;
+        if (XdoTool::moveTo (display, centre - juce::Point<int> (0, offset)))
+            ++moves;
+        juce::Thread::sleep (10);
+    }
+    XdoTool::run (display, { "mouseup", "1" });
+    return moves;
 }
 
 int midiAttribute (const juce::XmlElement& state, const char* name)
@@ -205,4 +262,69 @@ TEST (StandaloneEditorWindow, TakesTypingDraggingAKeyAndDetectionAndResizesWithi
     const auto* freqShift = state->getChildByAttribute ("id", "freqShift");
     ASSERT_NE (freqShift, nullptr);
     RecordProperty ("savedShiftHz", juce::String (freqShift->getDoubleAttribute ("value"), 3).toStdString());
+}
+
+// A measurement, not a check of speed: the app's CPU share with its window
+// at rest and while the knob is dragged, at the reference size and the
+// largest. No audio device runs, so what is measured is the window's own
+// work (the editor's timer, its painting and the app's message loop). The
+// figures go to a table in the test output folder.
+TEST (StandaloneEditorCpu, MeasuredAtRestAndDuringAKnobDragAtTwoSizes)
+{
+    ASSERT_TRUE (XdoTool::isAvailable()) << "xdotool is needed to drive the window";
+    const auto folder = ChildProcesses::testFolder ("StandaloneEditorCpu");
+    XvfbDisplay display (folder, "1920x1400x24");
+    ASSERT_TRUE (display.isReady());
+
+    StandaloneAppHome home (folder);
+    ASSERT_TRUE (home.writeSettings (HostState::blobWithShift (0.0), false));
+    // No JACK server under this name and none started: the app runs silent.
+    const std::map<std::string, std::string> noAudio { { "JACK_DEFAULT_SERVER", "tonvek-no-server" },
+                                                       { "JACK_NO_START_SERVER", "1" } };
+    constexpr int measureMs = 3000;
+    juce::String table ("state                          cpu (% of one core)   knob moves\n");
+    const auto addRow = [&table] (const juce::String& what, double share, int moves) {
+        table << what.paddedRight (' ', 31) << juce::String (share * 100.0, 2).paddedLeft (' ', 19)
+              << juce::String (moves).paddedLeft (' ', 13) << "\n";
+    };
+
+    {
+        auto headless = startStandaloneApp (home, noAudio, "", folder.getChildFile ("headless"));
+        ASSERT_TRUE (headless->started());
+        juce::Thread::sleep (2000);
+        addRow ("headless, no window", cpuShareDuring (headless->getPid(), [] { juce::Thread::sleep (measureMs); }), 0);
+        EXPECT_EQ (ChildProcesses::stop (*headless, 15000), 0);
+    }
+
+    const auto logs = folder.getChildFile ("app");
+    auto app = startStandaloneApp (home, noAudio, display.getName(), logs);
+    ASSERT_TRUE (app->started());
+    AppWindow window (display.getName());
+    ASSERT_TRUE (window.waitUntilShown (20000)) << stderrOf (logs);
+    juce::Thread::sleep (2000);
+
+    for (const auto& [width, height] : { std::pair { 520, 372 }, std::pair { 1600, 1200 } })
+    {
+        const auto size = juce::String (width) + " x " + juce::String (height);
+        if (width != kFaceWidth)
+        {
+            ASSERT_TRUE (window.resizeEditor (width, height));
+        }
+        ASSERT_EQ (window.editorBounds().getWidth(), width);
+        // Away from the controls, so that no hover or tip is shown.
+        ASSERT_TRUE (XdoTool::moveTo (display.getName(), { 1910, 1390 }));
+        juce::Thread::sleep (1000);
+
+        addRow ("window at rest, " + size, cpuShareDuring (app->getPid(), [] { juce::Thread::sleep (measureMs); }), 0);
+        int moves = 0;
+        const auto knob = window.knobCentreOnScreen();
+        const auto dragging = cpuShareDuring (app->getPid(), [&] { moves = wiggleKnob (display.getName(), knob, measureMs); });
+        addRow ("knob drag, " + size, dragging, moves);
+        EXPECT_GT (moves, 0);
+        EXPECT_TRUE (window.snapshot (folder, "knob-drag-" + juce::String (width) + "x" + juce::String (height)));
+    }
+
+    EXPECT_EQ (ChildProcesses::stop (*app, 15000), 0) << stderrOf (logs);
+    EXPECT_FALSE (TestOutput::writeTable ("cpu", table.toStdString()).empty());
+    std::cout << table;
 }
