@@ -8,6 +8,7 @@
 #include "HostedPlugin.h"
 #include "JackProbe.h"
 #include "StandaloneAppHome.h"
+#include "StandaloneAppWindow.h"
 #include "X11Screen.h"
 #include "XdoTool.h"
 #include "support/TestOutput.h"
@@ -26,77 +27,12 @@ constexpr double kRate = 44100.0;
 constexpr double kToneHz = 440.0; // A4: what Detect key should find
 const std::string kAppClient = "Tonvek";
 
-/** The editor's reference face, and the frame and title bar JUCE draws
-    round it when no window manager decorates the window. */
-constexpr int kFaceWidth = 520;
-constexpr int kFaceHeight = 372;
-constexpr int kFrameBorder = 4;
-constexpr int kTitleBarHeight = 26;
-
 /** Places on the reference face (the editor's own layout at 520 × 372). */
 const juce::Point<int> kHzGlass { 260, 65 };
-const juce::Point<int> kKnobCentre { 260, 237 };
+
 const juce::Point<int> kDetectKey { 73, 122 };
 const juce::Point<int> kSetToKeyBox { 350, 122 };
 constexpr int kListItemHeight = 30; // the key list's items are as tall as the box's text
-
-/** The app's window on the display, found by its title. */
-class AppWindow
-{
-public:
-    explicit AppWindow (std::string displayName)
-        : display (std::move (displayName))
-    {
-    }
-
-    bool waitUntilShown (int timeoutMs)
-    {
-        if (X11Screen::waitForWindow (display, "Tonvek", timeoutMs).isEmpty())
-            return false;
-        id = XdoTool::findWindowId (display, "Tonvek");
-        return id.isNotEmpty();
-    }
-
-    juce::Rectangle<int> bounds() const { return X11Screen::findWindow (display, "Tonvek"); }
-
-    /** The editor: the window inside JUCE's frame, below its title bar. */
-    juce::Rectangle<int> editorBounds() const { return bounds().reduced (kFrameBorder).withTrimmedTop (kTitleBarHeight); }
-
-    /** A point of the reference face on screen, while the editor has its start size. */
-    juce::Point<int> onScreen (juce::Point<int> facePoint) const { return editorBounds().getPosition() + facePoint; }
-
-    /** The knob's centre on screen at the editor's present size: the face
-        scales by the smaller of its two ratios to the reference and the knob
-        stays centred across the width. */
-    juce::Point<int> knobCentreOnScreen() const
-    {
-        const auto editor = editorBounds();
-        const auto scale = std::min (editor.getWidth() / double (kFaceWidth), editor.getHeight() / double (kFaceHeight));
-        return editor.getPosition() + juce::Point<int> (editor.getWidth() / 2, juce::roundToInt (kKnobCentre.y * scale));
-    }
-
-    /** Resizes the editor as a user dragging the window frame would, then
-        lets JUCE lay out and repaint. */
-    bool resizeEditor (int width, int height)
-    {
-        // From the screen's corner, so that the grown window stays on screen.
-        const auto done = XdoTool::moveWindow (display, id, { 0, 0 })
-                          && XdoTool::resizeWindow (display, id, width + 2 * kFrameBorder,
-                                                    height + kTitleBarHeight + 2 * kFrameBorder);
-        juce::Thread::sleep (1500);
-        return done;
-    }
-
-    /** Saves a picture of the whole window; true when it shows more than a blank fill. */
-    bool snapshot (const juce::File& folder, const juce::String& name) const
-    {
-        const auto picture = X11Screen::grab (display, bounds());
-        return X11Screen::savePng (picture, folder.getChildFile (name + ".png")) && X11Screen::countColours (picture) > 3;
-    }
-
-    const std::string display;
-    juce::String id;
-};
 
 /** The probe's feed into the app's inputs and the app's outputs into its capture. */
 bool wireThroughApp (JackProbe& probe)
@@ -195,13 +131,13 @@ TEST (StandaloneEditorWindow, TakesTypingDraggingAKeyAndDetectionAndResizesWithi
     auto app = startStandaloneApp (home, jack.clientEnvironment(), display.getName(), logs);
     ASSERT_TRUE (app->started());
 
-    AppWindow window (display.getName());
+    StandaloneAppWindow window (display.getName());
     ASSERT_TRUE (window.waitUntilShown (20000)) << stderrOf (logs);
     ASSERT_TRUE (wireThroughApp (probe));
     juce::Thread::sleep (1500);
 
-    EXPECT_EQ (window.editorBounds().getWidth(), kFaceWidth);
-    EXPECT_EQ (window.editorBounds().getHeight(), kFaceHeight);
+    EXPECT_EQ (window.editorBounds().getWidth(), StandaloneAppWindow::faceWidth);
+    EXPECT_EQ (window.editorBounds().getHeight(), StandaloneAppWindow::faceHeight);
     EXPECT_TRUE (window.snapshot (folder, "01-start-520x372"));
     EXPECT_NEAR (heardPeakHz (probe), kToneHz, 2.0) << "a shift of 0 Hz plays the tone unchanged";
 
@@ -218,7 +154,7 @@ TEST (StandaloneEditorWindow, TakesTypingDraggingAKeyAndDetectionAndResizesWithi
     EXPECT_NEAR (afterTyping, kToneHz + 123.5, 2.0) << "the typed shift did not arrive";
 
     // Drag the knob upwards: the shift grows.
-    ASSERT_TRUE (XdoTool::drag (display.getName(), window.onScreen (kKnobCentre), window.onScreen (kKnobCentre) - juce::Point<int> (0, 60)));
+    ASSERT_TRUE (XdoTool::drag (display.getName(), window.onScreen (StandaloneAppWindow::knobCentre), window.onScreen (StandaloneAppWindow::knobCentre) - juce::Point<int> (0, 60)));
     juce::Thread::sleep (800);
     EXPECT_TRUE (window.snapshot (folder, "03-knob-dragged"));
     const auto afterDrag = heardPeakHz (probe);
@@ -299,14 +235,14 @@ TEST (StandaloneEditorCpu, MeasuredAtRestAndDuringAKnobDragAtTwoSizes)
     const auto logs = folder.getChildFile ("app");
     auto app = startStandaloneApp (home, noAudio, display.getName(), logs);
     ASSERT_TRUE (app->started());
-    AppWindow window (display.getName());
+    StandaloneAppWindow window (display.getName());
     ASSERT_TRUE (window.waitUntilShown (20000)) << stderrOf (logs);
     juce::Thread::sleep (2000);
 
     for (const auto& [width, height] : { std::pair { 520, 372 }, std::pair { 1600, 1200 } })
     {
         const auto size = juce::String (width) + " x " + juce::String (height);
-        if (width != kFaceWidth)
+        if (width != StandaloneAppWindow::faceWidth)
         {
             ASSERT_TRUE (window.resizeEditor (width, height));
         }
@@ -317,7 +253,7 @@ TEST (StandaloneEditorCpu, MeasuredAtRestAndDuringAKnobDragAtTwoSizes)
 
         addRow ("window at rest, " + size, cpuShareDuring (app->getPid(), [] { juce::Thread::sleep (measureMs); }), 0);
         int moves = 0;
-        const auto knob = window.knobCentreOnScreen();
+        const auto knob = window.onScreenScaled (StandaloneAppWindow::knobCentre);
         const auto dragging = cpuShareDuring (app->getPid(), [&] { moves = wiggleKnob (display.getName(), knob, measureMs); });
         addRow ("knob drag, " + size, dragging, moves);
         EXPECT_GT (moves, 0);
