@@ -14,6 +14,7 @@ packages=(
     lilv-utils jalv jackd2 xvfb xdotool
     clang libclang-rt-dev llvm clang-format
     fluidsynth fluid-soundfont-gm aubio-tools
+    librsvg2-bin desktop-file-utils man-db dpkg-dev lintian file
 )
 
 missing=()

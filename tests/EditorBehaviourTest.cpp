@@ -574,9 +574,9 @@ TEST_F (EditorBehaviour, AutomationToggleKeepsThePanelFlag)
     auto& toggle = A::automationToggle (*editor);
     ASSERT_FALSE (toggle.getBounds().isEmpty());
     UiTest::Mouse (toggle).click (centreOf (toggle));
-    EXPECT_TRUE (A::automationPanelVisible (*editor));
+    EXPECT_TRUE (A::automationPanel (*editor).isVisible());
     UiTest::Mouse (toggle).click (centreOf (toggle));
-    EXPECT_FALSE (A::automationPanelVisible (*editor));
+    EXPECT_FALSE (A::automationPanel (*editor).isVisible());
 }
 
 TEST (EditorStandalone, TempoLabelShowsTheEstimate)

@@ -30,8 +30,10 @@ struct EditorTestAccess
     static juce::Label& setKeyLabel (Editor& e) { return e.setKeyLabel; }
     static juce::TextButton& freezeButton (Editor& e) { return e.freezeButton; }
     static BrandTitleLabel& brandTitle (Editor& e) { return e.brandTitle; }
-    static juce::ToggleButton& automationToggle (Editor& e) { return e.automationToggle; }
-    static bool automationPanelVisible (const Editor& e) { return e.automationPanelVisible; }
+    static StargateAutomationToggle& automationToggle (Editor& e) { return e.automationPanel.getToggle(); }
+    static tonvek::AutomationPanel& automationPanel (Editor& e) { return e.automationPanel; }
+    static tonvek::SettingsHosting& settings (Editor& e) { return e.settings; }
+    static tonvek::EditorHelpTips& tips (Editor& e) { return e.tips; }
 
     static tonvek::DetectHoldGesture& detectHold (Editor& e) { return e.detectHold; }
     static juce::Rectangle<int> detectionProgressBar (const Editor& e) { return e.detectionProgressBar; }

@@ -1,5 +1,5 @@
-#include "editor/HostWindowBounds.h"
 #include "editor/SettingsHosting.h"
+#include "editor/HostWindowBounds.h"
 #include "editor/SettingsHostingGeometry.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"

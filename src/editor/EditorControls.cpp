@@ -125,8 +125,3 @@ void TonvekAudioProcessorEditor::onAcceptCandidates()
     confidenceStrip.selectedIndex = 0;
     confidenceStrip.setVisible (false);
 }
-
-void TonvekAudioProcessorEditor::toggleSettingsOverlay()
-{
-    // No settings card is hosted yet; the brand title's click already arrives here.
-}

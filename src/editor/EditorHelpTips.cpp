@@ -161,8 +161,7 @@ EditorHelpTips::EditorHelpTips (juce::Component& editorComponent, Clock millisec
 
 EditorHelpTips::~EditorHelpTips()
 {
-    if (attached)
-        editor.removeMouseListener (&forwarder);
+    detach();
 }
 
 void EditorHelpTips::attach()
@@ -170,6 +169,18 @@ void EditorHelpTips::attach()
     if (! attached)
         editor.addMouseListener (&forwarder, true);
     attached = true;
+}
+
+void EditorHelpTips::detach()
+{
+    if (attached)
+        editor.removeMouseListener (&forwarder);
+    attached = false;
+}
+
+void EditorHelpTips::setClock (Clock newClock)
+{
+    clock = newClock ? std::move (newClock) : Clock { [] { return juce::Time::getMillisecondCounter(); } };
 }
 
 void EditorHelpTips::setEnabled (bool shouldBeEnabled)

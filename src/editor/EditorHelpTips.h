@@ -68,6 +68,11 @@ public:
 
     /** Starts following the mouse over the editor and all its children. */
     void attach();
+    /** Stops following it; the editor calls this before its children go. */
+    void detach();
+
+    /** Replaces the millisecond counter (tests step time by hand). */
+    void setClock (Clock newClock);
 
     /** The "Tooltips" setting; switching it off hides and clears the tip. */
     void setEnabled (bool enabled);

@@ -6,19 +6,10 @@
 #include "processing/PluginProcessor.h"
 #include "targeting/NoteUtils.h"
 
-using Lane = TonvekAutomationLane;
-
 namespace
 {
 /** The timer leaves the knob alone within this distance of the shift. */
 constexpr double knobFollowToleranceHz = 0.0005;
-
-/** A MotionRec lane that plays back into its control. */
-bool laneReads (const TonvekMotionRecEngine& engine, Lane lane)
-{
-    const auto i = TonvekMotionRecEngine::index (lane);
-    return engine.lanePower[i].load() && engine.laneRead[i].load();
-}
 } // namespace
 
 void TonvekAudioProcessorEditor::timerCallback()
@@ -26,8 +17,7 @@ void TonvekAudioProcessorEditor::timerCallback()
     if (! isUserHoldingKnob() && std::abs (freqKnob.getValue() - static_cast<double> (processor.getFreqShiftValue())) > knobFollowToleranceHz)
         showKnobValue();
 
-    if (automationPanelVisible && processor.getMotionRec().masterPower.load())
-        followMotionRec();
+    followMotionRec();
 
     const auto counter = processor.getKeyChangeCounter();
     const auto loads = processor.getStateLoadCounter();
@@ -55,6 +45,11 @@ void TonvekAudioProcessorEditor::timerCallback()
     }
 
     updateTempoLabel();
+
+    // A loaded state may switch the tips as well.
+    if (tips.isEnabled() != processor.getFields().tooltipsEnabled.load())
+        tips.setEnabled (processor.getFields().tooltipsEnabled.load());
+    tips.timerStep();
 }
 
 bool TonvekAudioProcessorEditor::isUserHoldingKnob() const
@@ -64,32 +59,36 @@ bool TonvekAudioProcessorEditor::isUserHoldingKnob() const
 
 void TonvekAudioProcessorEditor::followMotionRec()
 {
-    const auto& engine = processor.getMotionRec();
+    // The panel knows which lanes play into which controls; the editor only repaints them.
+    const auto follow = automationPanel.playbackFollow();
     const auto& fields = processor.getFields();
 
-    if (laneReads (engine, Lane::NegCurveAmount) && ! engine.isLaneTouched (Lane::NegCurveAmount))
+    if (follow.negCurvePane)
         negCurvePane.setAmount (fields.customNegCurveAmount.load());
-    if (laneReads (engine, Lane::PosCurveAmount) && ! engine.isLaneTouched (Lane::PosCurveAmount))
+    if (follow.posCurvePane)
         posCurvePane.setAmount (fields.customPosCurveAmount.load());
 
-    if (laneReads (engine, Lane::CustomMinHz) || laneReads (engine, Lane::CustomMaxHz))
+    if (follow.customRangeFields)
     {
         customMinField.repaint();
         customMaxField.repaint();
     }
 
-    if (laneReads (engine, Lane::OriginalFineNegHz) || laneReads (engine, Lane::OriginalFinePosHz))
+    if (follow.splitFields)
     {
         splitNegField.repaint();
         splitPosField.repaint();
     }
 
-    // The knob's throw follows the played curves at once.
-    auto shape = freqKnob.getMapping();
-    shape.negCurve = juce::jlimit (-1.0, 1.0, static_cast<double> (fields.customNegCurveAmount.load()));
-    shape.posCurve = juce::jlimit (-1.0, 1.0, static_cast<double> (fields.customPosCurveAmount.load()));
-    freqKnob.setMapping (shape);
-    freqKnob.repaint();
+    if (follow.knobCurves)
+    {
+        // The knob's throw follows the played curves at once.
+        auto shape = freqKnob.getMapping();
+        shape.negCurve = juce::jlimit (-1.0, 1.0, static_cast<double> (fields.customNegCurveAmount.load()));
+        shape.posCurve = juce::jlimit (-1.0, 1.0, static_cast<double> (fields.customPosCurveAmount.load()));
+        freqKnob.setMapping (shape);
+        freqKnob.repaint();
+    }
 }
 
 void TonvekAudioProcessorEditor::updateTempoLabel()
@@ -160,6 +159,7 @@ void TonvekAudioProcessorEditor::refreshDetectedKeyBox()
 
     setToKeyCents.setVisible (fields.setToKeyCentsEnabled.load());
     setToKeyCents.setEnabled (! frozen);
+    settings.bringToFront();
 
     if (systemKeyCents.isVisible() != wasShowingSystemCents || setToKeyCents.isVisible() != wasShowingTargetCents)
         resized();

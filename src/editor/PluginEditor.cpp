@@ -29,6 +29,11 @@ TonvekAudioProcessorEditor::TonvekAudioProcessorEditor (TonvekAudioProcessor& p)
     , splitNegField (utf8 ("Freq split (\xe2\x88\x92)"), -maxFineSplitHz, 0.0f, true)
     , splitPosField ("Freq split (+)", 0.0f, maxFineSplitHz, false)
 {
+    automationPanel.requestLayout = [this] {
+        resized();
+        repaint();
+    };
+
     showMenuAtKnob = [this] (juce::PopupMenu menu, std::function<void (int)> chosen) {
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&freqKnob),
                             [safe = juce::Component::SafePointer<TonvekAudioProcessorEditor> (this), chosen] (int item) {
@@ -54,12 +59,19 @@ TonvekAudioProcessorEditor::TonvekAudioProcessorEditor (TonvekAudioProcessor& p)
     refreshConfidenceStrip();
     setDetectKeyButtonIdleText();
 
+    // While the settings have grown the window the tips keep the face's size.
+    tips.getFaceSize = [this] { return settings.getSizeBeforeGrowing(); };
+    tips.setEnabled (processor.getFields().tooltipsEnabled.load());
+    tips.attach();
+
     startTimer (timerIntervalMs);
 }
 
 TonvekAudioProcessorEditor::~TonvekAudioProcessorEditor()
 {
     stopTimer();
+    tips.detach();
+    settings.closeWithoutResizing();
     setLookAndFeel (nullptr);
 }
 
@@ -81,15 +93,32 @@ void TonvekAudioProcessorEditor::configureChildren()
     brandTitle.setJustificationType (juce::Justification::centred);
     brandTitle.setColour (juce::Label::textColourId, brandTitleColour);
     brandTitle.setTooltip ("Settings\nOpen plugin settings.");
-    brandTitle.onClick = [this] { toggleSettingsOverlay(); };
+    brandTitle.onClick = [this] { settings.toggleSettings(); };
     addAndMakeVisible (brandTitle);
+}
 
-    automationToggle.setTooltip ("Automation panel\nToggle MotionRec Read, Write, Clear, Power strips and .more file tools.");
-    automationToggle.onClick = [this] {
-        automationPanelVisible = automationToggle.getToggleState();
-        resized();
+tonvek::SettingsHosting::EditorParts TonvekAudioProcessorEditor::makeSettingsParts()
+{
+    SettingsHosting::EditorParts parts;
+    auto& hooks = parts.settingsHooks;
+    // Called after the Tooltips switch and when the settings open: either way no tip stays up.
+    hooks.hideTips = [this] {
+        tips.setEnabled (processor.getFields().tooltipsEnabled.load());
+        tips.hideAndClear();
     };
-    addAndMakeVisible (automationToggle);
+    hooks.refreshDetectedKeyBox = [this] { refreshDetectedKeyBox(); };
+    hooks.refreshConfidenceStrip = [this] { refreshConfidenceStrip(); };
+    hooks.applyKnobModeFromProcessor = [this] { applyKnobModeFromProcessor(); };
+    hooks.resyncPickers = [this] { resyncPickersAndKnob(); };
+    // The knob's help text names Pitchshifters mode, so the knob is loaded again, not only set.
+    hooks.setKnobToFreqShift = [this] {
+        applyKnobModeFromProcessor();
+        showKnobValue();
+    };
+    parts.brandTitleBottom = [this] { return brandTitle.getBottom(); };
+    parts.layoutFace = [this] { resized(); };
+    parts.automationPanelVisible = [this] { return automationPanel.isVisible(); };
+    return parts;
 }
 
 void TonvekAudioProcessorEditor::configureDetectArea()
@@ -294,12 +323,15 @@ tonvek::EditorLayoutInput TonvekAudioProcessorEditor::makeLayoutInput() const
     EditorLayoutInput in;
     in.width = getWidth();
     in.height = getHeight();
+    const auto faceSize = settings.getSizeBeforeGrowing();
+    in.preGrowWidth = faceSize.x;
+    in.preGrowHeight = faceSize.y;
     in.customKnobMode = fields.customKnobMode.load();
     in.centsSettingOn = fields.showDetectCents.load() || fields.setToKeyCentsEnabled.load();
     in.systemKeyCentsVisible = systemKeyCents.isVisible();
     in.setToKeyCentsVisible = setToKeyCents.isVisible();
     in.standalone = processor.isStandalone();
-    in.automationPanelVisible = automationPanelVisible;
+    in.automationPanelVisible = automationPanel.isVisible();
     in.freqShiftTitleTextWidth = [text = freqShiftTitle.getText()] (float fontHeight) { return juce::Font (fontHeight, juce::Font::bold).getStringWidth (text); };
     return in;
 }
@@ -317,7 +349,6 @@ void TonvekAudioProcessorEditor::resized()
     detectKeyButton.setBounds (layout.detectKeyButton);
     systemKeyBox.setBounds (layout.systemKeyBox);
     systemKeyTypeEditor.setBounds (layout.systemKeyBox);
-    automationToggle.setBounds (layout.automationToggle);
     setKeyLabel.setBounds (layout.setKeyLabel);
     setKeyLabel.setFont (juce::Font (layout.setKeyLabelFontHeight, juce::Font::bold));
     setToKeyBox.setBounds (layout.setToKeyBox);
@@ -349,11 +380,17 @@ void TonvekAudioProcessorEditor::resized()
 
     if (processor.isStandalone())
         bpmLabel.toFront (false);
-    automationToggle.toFront (false);
     for (auto* cents : { &systemKeyCents, &setToKeyCents })
-        if (cents->isVisible())
+        if (cents->isVisible() && ! settings.isOpen())
             cents->toFront (false);
     freqShiftTitle.toFront (false);
+
+    // The panel places its switch, and its strips and file tools when shown, in front.
+    automationPanel.setSettingsOverlayOpen (settings.isOpen());
+    automationPanel.layout (layout);
+
+    settings.editorResized();
+    settings.bringToFront();
 }
 
 //==============================================================================
@@ -375,4 +412,10 @@ void TonvekAudioProcessorEditor::paint (juce::Graphics& g)
             g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * progress), 1.5f);
         }
     }
+}
+
+void TonvekAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    // The help tip lies over every control.
+    tips.paintOverChildren (g);
 }

@@ -8,9 +8,12 @@
 #include "controls/InteractiveCentsReadout.h"
 #include "controls/MappingCurvePane.h"
 #include "controls/NoteKeyComboBox.h"
+#include "editor/AutomationPanel.h"
 #include "editor/DetectHoldGesture.h"
 #include "editor/EditorBackground.h"
+#include "editor/EditorHelpTips.h"
 #include "editor/EditorLayout.h"
+#include "editor/SettingsHosting.h"
 #include "processing/TypedInput.h"
 #include "style/BrandTitleLabel.h"
 #include "style/FuturisticLookAndFeel.h"
@@ -27,9 +30,11 @@ class TonvekAudioProcessor;
 
     The editor never listens to the processor: a 41 ms timer polls it and
     brings the knob, the key pickers, the Detect key button and the tempo
-    label in step, runs the Detect key hold and adopts a finished detection.
-    Nothing here is attached to a parameter, so nothing calls back from the
-    audio thread. Message thread only. */
+    label in step, runs the Detect key hold, adopts a finished detection and
+    shows the hover tips. The automation panel, the settings and the tips are
+    parts of their own that the editor hosts and places. Nothing here is
+    attached to a parameter, so nothing calls back from the audio thread.
+    Message thread only. */
 class TonvekAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer
 {
@@ -40,17 +45,23 @@ public:
     ~TonvekAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    /** Escape closes the settings even when a control of the face has the focus. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** The periodic refresh: knob, MotionRec follow-up, key changes, the
-        Detect key hold and result adoption, key box, Hz glass, tempo. */
+        Detect key hold and result adoption, key box, Hz glass, tempo, tips. */
     void timerCallback() override;
 
     /** Ends a Detect key press or latched hold and starts the detection run. */
     void endDetectKeyHold();
 
     /** The system key picker and its cents readout show the processor's
-        system key (unless the user is typing one or a detection is pending). */
+        system key (unless the user is typing one or a detection is pending);
+        open settings stay in front. */
     void refreshDetectedKeyBox();
 
     /** The confidence strip shows the processor's candidates, or hides. */
@@ -70,15 +81,12 @@ public:
         and the pickers and knob show the result. */
     void clampShiftToCustomRange();
 
-    /** Opens or closes the settings. The settings card is hosted by a later
-        part of the editor; until then the brand title's click ends here. */
-    void toggleSettingsOverlay();
-
 private:
     friend struct EditorTestAccess;
 
     // Construction
     void configureChildren();
+    tonvek::SettingsHosting::EditorParts makeSettingsParts();
     void configureKeyArea();
     void configureKnobArea();
     void configureDetectArea();
@@ -121,11 +129,11 @@ private:
 
     TonvekAudioProcessor& processor;
 
+    // First, so that the tips' tooltip window is the editor's first child.
+    tonvek::EditorHelpTips tips { *this };
+
     // Installed on the editor so every child without a look of its own inherits it.
     FuturisticLookAndFeel lookAndFeel;
-
-    // The help tips' window; the editor-drawn tips replace it later.
-    juce::TooltipWindow tooltipWindow { this, 700 };
 
     HzReadoutComponent hzGlass;
     DetectKeyButton detectKeyButton;
@@ -151,10 +159,9 @@ private:
     juce::TextButton freezeButton;
     BrandTitleLabel brandTitle;
 
-    // The automation panel's switch; the panel's strips, file tools and loop
-    // box join it in the bottom band later. It already keeps the panel flag.
-    juce::ToggleButton automationToggle;
-    bool automationPanelVisible = false;
+    // Owns the panel switch, the strips, the file tools and the loop box, all
+    // children of the editor.
+    tonvek::AutomationPanel automationPanel { processor, *this };
 
     tonvek::DetectHoldGesture detectHold { processor };
     bool detectButtonBusyShown = false;
@@ -190,6 +197,10 @@ private:
     /** Shows a pop-up menu at the knob and hands the chosen item to the
         callback; replaceable, as a menu cannot open without a display. */
     std::function<void (juce::PopupMenu, std::function<void (int)>)> showMenuAtKnob;
+
+    // Last, so that an open settings card, whose callbacks reach into the
+    // editor, goes first.
+    tonvek::SettingsHosting settings { *this, processor, makeSettingsParts() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvekAudioProcessorEditor)
 };

@@ -27,6 +27,11 @@ SettingsHosting::SettingsHosting (juce::AudioProcessorEditor& editorToHost, Tonv
 
 SettingsHosting::~SettingsHosting()
 {
+    closeWithoutResizing();
+}
+
+void SettingsHosting::closeWithoutResizing()
+{
     // The editor is going: take the layer and the windows away without
     // resizing it or touching the stored sizes.
     removeSettingsDismissCatcher();
@@ -222,7 +227,13 @@ void SettingsHosting::editorResized()
 
 void SettingsHosting::bringToFront()
 {
-    if (overlay != nullptr)
+    // The face's own layout brings controls forward; the catcher must stay
+    // over them so that a click on the face still closes the small window.
+    if (dismissCatcher != nullptr)
+        dismissCatcher->toFront (false);
+    // The small window is always on top and raised whenever it is laid out;
+    // raising it on every refresh of the face would only churn the window system.
+    if (overlay != nullptr && ! compact)
         overlay->toFront (false);
 }
 

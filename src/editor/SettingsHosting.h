@@ -34,6 +34,11 @@ public:
     SettingsHosting (juce::AudioProcessorEditor& editor, TonvekAudioProcessor& processor, EditorParts parts);
     ~SettingsHosting();
 
+    /** For an editor that is going: takes the card, the catchers and the
+        global mouse listener away without resizing the editor or storing the
+        settings' size. */
+    void closeWithoutResizing();
+
     /** The brand title's click: opens the settings, or closes them when open. */
     void toggleSettings();
     void openSettings();
@@ -50,7 +55,8 @@ public:
 
     /** The editor's resized: lays the settings layer out again. */
     void editorResized();
-    /** Brings an open settings layer back in front of the editor's children. */
+    /** Brings an open settings layer (and the small window's dismiss catcher)
+        back in front of the editor's children. */
     void bringToFront();
 
     void expandEditorForSettingsPanel();
