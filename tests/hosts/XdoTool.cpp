@@ -54,7 +54,22 @@ bool moveTo (const std::string& display, juce::Point<int> p)
 
 bool click (const std::string& display, juce::Point<int> p, int repeats)
 {
-    return moveTo (display, p) && run (display, { "click", "--repeat", juce::String (repeats), "--delay", "80", "1" });
+    if (! moveTo (display, p))
+        return false;
+
+    // Held for a moment as a hand holds it: a watcher that polls the button
+    // state would miss a press and release in the same instant.
+    for (int i = 0; i < repeats; ++i)
+    {
+        if (i > 0)
+            juce::Thread::sleep (60);
+        if (! run (display, { "mousedown", "1" }))
+            return false;
+        juce::Thread::sleep (60);
+        if (! run (display, { "mouseup", "1" }))
+            return false;
+    }
+    return true;
 }
 
 bool drag (const std::string& display, juce::Point<int> from, juce::Point<int> to, int steps)

@@ -20,6 +20,7 @@ bool run (const std::string& display, const juce::StringArray& args, juce::Strin
 juce::String findWindowId (const std::string& display, const std::string& title);
 
 bool moveTo (const std::string& display, juce::Point<int> screenPosition);
+/** Clicks (twice for a double-click) with the button held for 60 ms each time. */
 bool click (const std::string& display, juce::Point<int> screenPosition, int repeats = 1);
 
 /** Presses at `from`, moves to `to` in `steps` even steps, releases. */
