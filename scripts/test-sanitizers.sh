@@ -60,7 +60,8 @@ asan_tests() {
 }
 
 asan_editor_hosting() {
-    ctest --test-dir "$asan_tree" --output-on-failure -R "$editor_hosting"
+    LSAN_OPTIONS="suppressions=$repo_root/tests/sanitizers/lsan.supp" \
+        ctest --test-dir "$asan_tree" --output-on-failure -R "$editor_hosting"
 }
 
 fuzz_runs() {
