@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    lilv-utils jalv jackd2 xvfb
+    lilv-utils jalv jackd2 xvfb xdotool
     clang libclang-rt-dev llvm clang-format
     fluidsynth fluid-soundfont-gm aubio-tools
     librsvg2-bin desktop-file-utils man-db dpkg-dev lintian file

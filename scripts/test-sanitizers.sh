@@ -2,10 +2,14 @@
 # The sanitizer stages of the test command, each timed:
 #   1. build-asan (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with
 #      libFuzzer's coverage hooks): the whole unit suite, except the tests
-#      that start the standalone app (this tree builds no app or bundles);
-#   2. the libFuzzer targets in the same tree, a bounded number of runs each
+#      that start the standalone app or host the bundles;
+#   2. in the same tree, the VST3 and LV2 bundles hosted by JUCE's hosts
+#      with their editor opened, resized and closed while audio runs, with
+#      LeakSanitizer on (the rest of the host battery checks sound rather
+#      than memory and stays in the Release run);
+#   3. the libFuzzer targets in the same tree, a bounded number of runs each
 #      from the committed seeds (scripts/fuzz.sh);
-#   3. build-tsan (clang, ThreadSanitizer): the tests that run more than one
+#   4. build-tsan (clang, ThreadSanitizer): the tests that run more than one
 #      thread (detection and preview workers, capture ring growth, MotionRec
 #      snapshots, the pitch engine's worker, the soak's host).
 # Any sanitizer report stops the test that made it and fails the stage.
@@ -21,8 +25,11 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/sanitizers/tsan.supp"
 
-# Tests that need the standalone app (label app) are left out: this tree
-# builds no app. The host tests are not built here at all.
+# Tests that start the standalone app (label app) are left out: a real JACK
+# server and the app's own device threads make them slow under ASan and they
+# check behaviour the Release run already covers. Of the host tests (label
+# hosts) only the editor hosting ones run here.
+editor_hosting='^Formats/PluginEditorHosting\.'
 
 # Tests that run threads of their own, the processor's detection workers or
 # the pitch engine's worker.
@@ -40,16 +47,21 @@ stage() {
 sanitizer_tree() {
     local dir="$1" sanitizers="$2"; shift 2
     CC=clang CXX=clang++ configure_tree "$dir" -DTONVEK_SANITIZE="$sanitizers" \
-        -DTONVEK_BUILD_PLUGINS=OFF -DTONVEK_BUILD_BENCHMARKS=OFF "$@"
+        -DTONVEK_BUILD_BENCHMARKS=OFF "$@"
 }
 
 asan_build() {
-    sanitizer_tree "$asan_tree" address,undefined -DTONVEK_BUILD_FUZZERS=ON
-    build_tree "$asan_tree" tonvek-tests tonvek-fuzzers
+    sanitizer_tree "$asan_tree" address,undefined -DTONVEK_BUILD_FUZZERS=ON -DTONVEK_BUILD_PLUGINS=ON
+    build_tree "$asan_tree" tonvek-tests tonvek-fuzzers tonvek-host-tests
 }
 
 asan_tests() {
-    ctest --test-dir "$asan_tree" --output-on-failure --parallel "$jobs" -LE app
+    ctest --test-dir "$asan_tree" --output-on-failure --parallel "$jobs" -LE 'app|hosts'
+}
+
+asan_editor_hosting() {
+    LSAN_OPTIONS="suppressions=$repo_root/tests/sanitizers/lsan.supp" \
+        ctest --test-dir "$asan_tree" --output-on-failure -R "$editor_hosting"
 }
 
 fuzz_runs() {
@@ -57,7 +69,7 @@ fuzz_runs() {
 }
 
 tsan_build() {
-    sanitizer_tree "$tsan_tree" thread
+    sanitizer_tree "$tsan_tree" thread -DTONVEK_BUILD_PLUGINS=OFF
     build_tree "$tsan_tree" tonvek-tests
 }
 
@@ -67,6 +79,7 @@ tsan_tests() {
 
 stage "ASan+UBSan build" asan_build
 stage "ASan+UBSan unit suite" asan_tests
+stage "ASan+UBSan hosted editor" asan_editor_hosting
 stage "fuzz targets" fuzz_runs
 stage "TSan build" tsan_build
 stage "TSan threaded tests" tsan_tests

@@ -135,7 +135,7 @@ std::map<std::string, std::string> JackServer::clientEnvironment() const
 }
 
 //==============================================================================
-XvfbDisplay::XvfbDisplay (const juce::File& logFolder)
+XvfbDisplay::XvfbDisplay (const juce::File& logFolder, const std::string& screen)
 {
     const auto xvfb = ChildProcesses::findProgram ("Xvfb");
     if (xvfb.empty())
@@ -152,7 +152,7 @@ XvfbDisplay::XvfbDisplay (const juce::File& logFolder)
 
         name = ":" + std::to_string (number);
         process = std::make_unique<Subprocess> (
-            ChildProcesses::boundToThisProcess ({ xvfb, name, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" }),
+            ChildProcesses::boundToThisProcess ({ xvfb, name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset" }),
             std::map<std::string, std::string> {}, logs.getFullPathName().toStdString());
 
         ready = waitFor (10000, [this] {

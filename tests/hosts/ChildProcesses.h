@@ -58,7 +58,9 @@ private:
 class XvfbDisplay
 {
 public:
-    explicit XvfbDisplay (const juce::File& logFolder);
+    /** `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; a window test that grows the
+        editor to its largest size needs more than the default. */
+    explicit XvfbDisplay (const juce::File& logFolder, const std::string& screen = "1280x800x24");
     ~XvfbDisplay();
 
     XvfbDisplay (const XvfbDisplay&) = delete;

@@ -24,7 +24,8 @@ bool ensure()
     if (const auto* current = std::getenv ("DISPLAY"); current != nullptr && X11Screen::canOpen (current))
         return available = true;
 
-    ownDisplay = std::make_unique<XvfbDisplay> (ChildProcesses::testFolder ("editor-display"));
+    // Room for the editor at its largest size.
+    ownDisplay = std::make_unique<XvfbDisplay> (ChildProcesses::testFolder ("editor-display"), "1920x1400x24");
     if (! ownDisplay->isReady())
         return false;
 

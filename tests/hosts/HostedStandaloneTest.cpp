@@ -6,6 +6,7 @@
 #include "ChildProcesses.h"
 #include "HostedPlugin.h"
 #include "JackProbe.h"
+#include "StandaloneAppHome.h"
 #include "X11Screen.h"
 #include "support/TestSignals.h"
 
@@ -26,69 +27,16 @@ constexpr double kRate = 44100.0;
     one port per channel of the chosen JACK device. */
 const std::string kAppClient = "Tonvek";
 
-std::unique_ptr<juce::XmlElement> decodeFilterState (const juce::String& base64)
+/** The settings a user leaves: the JACK device and a 250 Hz shift. */
+bool writeJackSettings (const StandaloneAppHome& home)
 {
-    juce::MemoryBlock blob;
-    if (! blob.fromBase64Encoding (base64))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    return home.writeSettings (HostState::blobWithShift (kShiftHz), true);
 }
 
-/** The device setup a user makes in the app's audio settings: the JACK
-    device type, the server's own ports as input and output, both
-    channels of each. */
-std::unique_ptr<juce::XmlElement> jackDeviceSetup()
-{
-    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-    setup->setAttribute ("deviceType", "JACK");
-    setup->setAttribute ("audioOutputDeviceName", "system");
-    setup->setAttribute ("audioInputDeviceName", "system");
-    setup->setAttribute ("audioDeviceInChans", "11");
-    setup->setAttribute ("audioDeviceOutChans", "11");
-    return setup;
-}
-
-/** A home folder of the test's own, holding the app's settings file. */
-struct AppHome
-{
-    explicit AppHome (const juce::File& testFolder)
-        : dir (testFolder.getChildFile ("home"))
-    {
-        dir.createDirectory();
-    }
-
-    juce::File settingsFile() const { return dir.getChildFile (".config/Quillfen Audio/Tonvek/Tonvek.settings"); }
-
-    std::unique_ptr<juce::PropertiesFile> openSettings() const
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
-    }
-
-    bool writeSettings() const
-    {
-        auto settings = openSettings();
-        settings->setValue ("filterState", HostState::blobWithShift (kShiftHz).toBase64Encoding());
-        settings->setValue ("shouldMuteInput", false);
-        const auto setup = jackDeviceSetup();
-        settings->setValue ("audioSetup", setup.get());
-        return settings->save();
-    }
-
-    juce::File dir;
-};
-
-std::unique_ptr<Subprocess> startApp (const AppHome& home, const JackServer& jack, const std::string& display,
+std::unique_ptr<Subprocess> startApp (const StandaloneAppHome& home, const JackServer& jack, const std::string& display,
                                       const juce::File& logs)
 {
-    auto environment = jack.clientEnvironment();
-    environment["HOME"] = home.dir.getFullPathName().toStdString();
-    environment["DISPLAY"] = display;
-    environment["WAYLAND_DISPLAY"] = "";
-    logs.createDirectory();
-    return std::make_unique<Subprocess> (ChildProcesses::boundToThisProcess ({ TONVEK_STANDALONE_PATH }), environment,
-                                         logs.getFullPathName().toStdString());
+    return startStandaloneApp (home, jack.clientEnvironment(), display, logs);
 }
 
 struct Heard
@@ -169,8 +117,8 @@ TEST (HostedStandalone, RunsHeadlessOnJackAndRestartsWithItsSettings)
     JackProbe probe (jack.getName(), "probe", 2, TestSignals::sine (kToneHz, kRate, static_cast<int> (kRate), 0.5f));
     ASSERT_TRUE (probe.isActive());
 
-    AppHome home (folder);
-    ASSERT_TRUE (home.writeSettings());
+    StandaloneAppHome home (folder);
+    ASSERT_TRUE (writeJackSettings (home));
 
     {
         const auto logs = folder.getChildFile ("first-run");
@@ -182,7 +130,7 @@ TEST (HostedStandalone, RunsHeadlessOnJackAndRestartsWithItsSettings)
     }
 
     const auto settings = home.openSettings();
-    const auto state = decodeFilterState (settings->getValue ("filterState"));
+    const auto state = home.savedFilterState();
     ASSERT_NE (state, nullptr);
     const auto* freqShift = state->getChildByAttribute ("id", "freqShift");
     ASSERT_NE (freqShift, nullptr);
@@ -220,8 +168,8 @@ TEST (HostedStandalone, ShowsItsWindowOnAVirtualDisplayAndKeepsItsPosition)
     JackProbe probe (jack.getName(), "probe", 2, TestSignals::sine (kToneHz, kRate, static_cast<int> (kRate), 0.5f));
     ASSERT_TRUE (probe.isActive());
 
-    AppHome home (folder);
-    ASSERT_TRUE (home.writeSettings());
+    StandaloneAppHome home (folder);
+    ASSERT_TRUE (writeJackSettings (home));
 
     const auto logs = folder.getChildFile ("app");
     auto app = startApp (home, jack, display.getName(), logs);

@@ -1,5 +1,6 @@
 #include "X11Screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -169,5 +170,59 @@ bool savePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+int countChangedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area, juce::Rectangle<int> excluded)
+{
+    const auto common = before.getBounds().getIntersection (after.getBounds());
+    area = area.isEmpty() ? common : area.getIntersection (common);
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! excluded.contains (x, y) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                ++changed;
+    return changed;
+}
+
+juce::Rectangle<int> changedArea (const juce::Image& before, const juce::Image& after)
+{
+    const auto common = before.getBounds().getIntersection (after.getBounds());
+    int left = common.getRight(), top = common.getBottom(), right = 0, bottom = 0;
+    for (int y = 0; y < common.getHeight(); ++y)
+        for (int x = 0; x < common.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+    return right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
+}
+
+ForeignWindow::ForeignWindow (const std::string& displayName, juce::Rectangle<int> bounds)
+{
+    auto* display = XOpenDisplay (displayName.c_str());
+    if (display == nullptr)
+        return;
+
+    connection = display;
+    const auto screen = DefaultScreen (display);
+    window = XCreateSimpleWindow (display, RootWindow (display, screen), bounds.getX(), bounds.getY(),
+                                  static_cast<unsigned int> (bounds.getWidth()), static_cast<unsigned int> (bounds.getHeight()), 0,
+                                  BlackPixel (display, screen), WhitePixel (display, screen));
+    XStoreName (display, window, "Another application");
+    XMapRaised (display, window);
+    XSync (display, False);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    if (auto* display = static_cast<Display*> (connection))
+    {
+        if (window != 0)
+            XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
 }
 } // namespace X11Screen

@@ -33,4 +33,30 @@ int countColours (const juce::Image& image);
 
 /** Writes an image as PNG; false on failure. */
 bool savePng (const juce::Image& image, const juce::File& file);
+
+/** How many pixels differ between two pictures of the same size inside
+    `area` (all of them when empty) and outside `excluded`. */
+int countChangedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area = {},
+                        juce::Rectangle<int> excluded = {});
+
+/** The smallest rectangle holding every pixel that differs; empty when none do. */
+juce::Rectangle<int> changedArea (const juce::Image& before, const juce::Image& after);
+
+/** A plain window of another X client (a connection of this process of its
+    own), as another application's window is to the program under test. */
+class ForeignWindow
+{
+public:
+    ForeignWindow (const std::string& display, juce::Rectangle<int> bounds);
+    ~ForeignWindow();
+
+    ForeignWindow (const ForeignWindow&) = delete;
+    ForeignWindow& operator= (const ForeignWindow&) = delete;
+
+    bool isShown() const noexcept { return window != 0; }
+
+private:
+    void* connection = nullptr;
+    unsigned long window = 0;
+};
 } // namespace X11Screen
