@@ -306,6 +306,18 @@ TEST_P (PluginBattery, EditorOpensAndClosesWhileAudioRuns)
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
 
+        // JUCE's LV2 host can leave the X window it embeds the plug-in's
+        // view in at 1 x 1 until its editor is first resized (the plug-in's
+        // own window has its full size); a host's first layout does that.
+        if (GetParam() == PluginKind::lv2)
+        {
+            const auto size = editor->getBounds();
+            editor->setSize (size.getWidth(), size.getHeight() + 1);
+            HostedPlugin::pumpMessages (100);
+            editor->setSize (size.getWidth(), size.getHeight());
+            HostedPlugin::pumpMessages (300);
+        }
+
         if (round == 0)
         {
             const auto picture = X11Screen::grab (std::getenv ("DISPLAY"), editor->getScreenBounds());
