@@ -135,6 +135,22 @@ TEST_F (EditorBehaviour, ConstructionConfiguresTheFace)
                juce::String (juce::CharPointer_UTF8 ("Freq split (\xe2\x88\x92)")));
 }
 
+// In short windows the title's row is lower than its font (6 px at
+// 400 x 280); the label must still hold the whole font so that no glyph is
+// cut, without leaving the editor.
+TEST_F (EditorBehaviour, KnobTitleHoldsItsFontAtEverySize)
+{
+    for (const auto& size : { juce::Point<int> { 400, 280 }, { 520, 300 }, { 520, 372 }, { 1600, 1200 } })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        const auto& title = A::freqShiftTitle (*editor);
+        EXPECT_GE (static_cast<float> (title.getHeight()), title.getFont().getHeight());
+        EXPECT_LE (title.getBottom(), editor->getHeight());
+        EXPECT_TRUE (title.getBorderSize().getTopAndBottom() == 0);
+    }
+}
+
 TEST_F (EditorBehaviour, TypedSetToKeyTextBecomesTargetOrShift)
 {
     struct Case

@@ -5,6 +5,8 @@
 #include "processing/PluginProcessor.h"
 #include "targeting/NoteUtils.h"
 
+#include <cmath>
+
 using namespace tonvek;
 
 namespace
@@ -268,6 +270,7 @@ void TonvekAudioProcessorEditor::configureKnobArea()
     freqShiftTitle.setText ("FREQ SHIFT", juce::dontSendNotification);
     freqShiftTitle.setFont (juce::Font (13.5f, juce::Font::bold));
     freqShiftTitle.setJustificationType (juce::Justification::centred);
+    freqShiftTitle.setBorderSize ({});
     freqShiftTitle.setTooltip ("Knob mode\nClick to switch Original or Custom range.\nRight-click the knob for the same menu.");
     freqShiftTitle.textOnlyHitArea = true;
     freqShiftTitle.onClick = [this] { onFreqShiftTitleClick(); };
@@ -375,7 +378,13 @@ void TonvekAudioProcessorEditor::resized()
     splitPosField.setBounds (layout.splitPosField);
     negCurvePane.setBounds (layout.negCurvePane);
     posCurvePane.setBounds (layout.posCurvePane);
-    freqShiftTitle.setBounds (layout.freqShiftTitle);
+    // In short windows the title's row is lower than its font (6 px at
+    // 400 x 280); the label takes the room below it rather than cutting the
+    // glyphs (a Q read as O).
+    auto titleBounds = layout.freqShiftTitle;
+    const auto fontRows = static_cast<int> (std::ceil (layout.freqShiftTitleFontHeight)) + 1;
+    titleBounds.setHeight (juce::jmax (titleBounds.getHeight(), juce::jmin (fontRows, getHeight() - titleBounds.getY())));
+    freqShiftTitle.setBounds (titleBounds);
     freqShiftTitle.setFont (juce::Font (layout.freqShiftTitleFontHeight, juce::Font::bold));
 
     if (processor.isStandalone())
