@@ -99,7 +99,7 @@ const PlacementCase placementCases[] = {
     // 70×28: from 239 down to the panes' foot 209 + 14 + 30 = 253.
     // Key - / Key + 428..502: 74 wide, 2 under the row's foot 138.
     // Band 18,324 484×34: buttons 22, y 324 + 6; export 18 + 22 + 3;
-    // master 502 - 120; loop box 6 + 56 left of it; the name from
+    // master 502 - 120; loop box 6 + 76 left of it; the name from
     // 18 + 44 + 8 to 260 - 8.
     { "ReferenceCustomStandalone", { 520, 372, true, true }, {
         { { Lane::HzGlass, { 26, 42, 52, 46 } },
@@ -109,7 +109,7 @@ const PlacementCase placementCases[] = {
           { Lane::CustomMinHz, { 118, 239, 70, 14 } },
           { Lane::CustomMaxHz, { 332, 239, 70, 14 } },
           { Lane::TargetMidi, { 428, 140, 74, 16 } } },
-        { 382, 330, 120, 22 }, { 18, 330, 22, 22 }, { 43, 330, 22, 22 }, { 70, 324, 182, 34 }, { 320, 330, 56, 22 } } },
+        { 382, 330, 120, 22 }, { 18, 330, 22, 22 }, { 43, 330, 22, 22 }, { 70, 324, 182, 34 }, { 300, 330, 76, 22 } } },
     // Original mode, hosted: the split fields 118/332,209 take the strips the
     // Custom fields had; no loop box.
     { "ReferenceOriginalHosted", { 520, 372, false, false }, {
@@ -126,7 +126,7 @@ const PlacementCase placementCases[] = {
     // Fields 93/254,158 53×21: from 181 to 158 + 10 + 22 = 190, at least 9.
     // Panes 35/311,146 54×45: strips 2 under their foot 191. Keys 329..386:
     // 57 wide, y 105 + 2. Band 14,243 372×26: buttons 17 at y 247; export
-    // 14 + 17 + 2; master 386 - 90; loop box 296 - 5 - 42; the name from
+    // 14 + 17 + 2; master 386 - 90; loop box 296 - 5 - 57 (76 -> 57); the name from
     // 14 + 34 + 6 to 200 - 6.
     { "SmallestCustomStandalone", { 400, 280, true, true }, {
         { { Lane::HzGlass, { 20, 32, 39, 35 } },
@@ -136,7 +136,7 @@ const PlacementCase placementCases[] = {
           { Lane::CustomMinHz, { 93, 181, 53, 9 } },
           { Lane::CustomMaxHz, { 254, 181, 53, 9 } },
           { Lane::TargetMidi, { 329, 107, 57, 12 } } },
-        { 296, 247, 90, 17 }, { 14, 247, 17, 17 }, { 33, 247, 17, 17 }, { 54, 243, 140, 26 }, { 249, 247, 42, 17 } } },
+        { 296, 247, 90, 17 }, { 14, 247, 17, 17 }, { 33, 247, 17, 17 }, { 54, 243, 140, 26 }, { 234, 247, 57, 17 } } },
 };
 // clang-format on
 

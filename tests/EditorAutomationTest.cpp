@@ -305,3 +305,24 @@ TEST_F (EditorAutomation, PaintsTheFaceWithThePanelOpen)
     editor->setSize (400, 280);
     UiTest::saveImage (UiTest::paint (*editor), "panel-open-smallest");
 }
+
+// The loop box is narrow (76 px at the start size); its choice must still be
+// readable in full beside the arrow, squeezed at most as far as JUCE squeezes
+// a label's text before it gives up and shortens it with an ellipsis.
+TEST_F (EditorAutomationStandalone, TheLoopBoxShowsItsChoiceInFull)
+{
+    switchPanel();
+    for (const auto& size : { juce::Point<int> { 520, 372 }, { 400, 280 } })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        auto& box = panel().getLoopLengthBox();
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+
+        const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        const auto needed = label->getFont().getStringWidthFloat (box.getText()) * juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        EXPECT_EQ (box.getText(), "4 bars");
+        EXPECT_GE (static_cast<float> (textArea.getWidth()), needed);
+    }
+}

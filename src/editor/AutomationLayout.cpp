@@ -97,8 +97,10 @@ AutomationLayout layoutAutomation (const EditorLayout& editor, const AutomationL
     if (in.hasCurrentFile && labelEnd - labelStart > R (20))
         out.fileLabel = { labelStart, band.getY(), labelEnd - labelStart, band.getHeight() };
 
+    // 76 rather than 56 wide: "4 bars" beside the box's arrow needs it,
+    // down to the smallest window.
     if (in.standalone)
-        out.loopLengthBox = { out.masterStrip.getX() - R (6) - R (56), buttonY, R (56), side };
+        out.loopLengthBox = { out.masterStrip.getX() - R (6) - R (76), buttonY, R (76), side };
 
     return out;
 }

@@ -258,6 +258,9 @@ void FuturisticLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Lab
     {
         label.setBounds (8, 1, juce::jmax (box.getWidth() - arrowRoom, 9) - 8, textHeight);
         label.setJustificationType (juce::Justification::centredLeft);
+        // The inset above is the text's margin; JUCE's own 5 px label
+        // border on top of it left narrow boxes no room.
+        label.setBorderSize ({ 1, 2, 1, 2 });
     }
 }
 
