@@ -43,6 +43,8 @@ public:
     void toggleSettings();
     void openSettings();
     void dismissSettingsOverlay();
+    /** Posts the dismissal, for callers inside an event of a component it deletes. */
+    void dismissSettingsOverlayLater();
 
     bool isOpen() const noexcept { return overlay != nullptr; }
     bool isCompact() const noexcept { return compact; }
