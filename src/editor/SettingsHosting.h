@@ -80,7 +80,9 @@ public:
     };
 
     /** A borderless window over the host's window that takes presses meant
-        for it; almost transparent, so that the window system delivers them. */
+        for it; almost transparent, so that the window system delivers them.
+        Made only where windows have per-pixel alpha: elsewhere it would be
+        drawn opaque. */
     class SettingsHostClickCatcher : public juce::Component
     {
     public:
