@@ -120,6 +120,21 @@ TEST_F (HelpTipsTest, DelayRunsOnWithinAControlAndRestartsOnAnother)
     EXPECT_TRUE (tips->getTipBox().isEmpty());
 }
 
+TEST_F (HelpTipsTest, PointerLeavingTheWindowFromAControlTakesTheTipAway)
+{
+    // The editor's own exit came long before, when the pointer entered the
+    // control; the control's exit reaches the tips through the forwarder.
+    ChildTooltipMouseForwarder forwarder { *tips };
+    moveOver (knob);
+    wait (700);
+    ASSERT_EQ (tips->getShownText(), knobTip);
+    forwarder.mouseExit (eventOn (knob, { -150.0f, -150.0f }));
+    EXPECT_TRUE (tips->getShownText().isEmpty());
+    EXPECT_TRUE (tips->getTipBox().isEmpty());
+    wait (1000);
+    EXPECT_TRUE (tips->getTipBox().isEmpty()) << "the tip came back without the pointer";
+}
+
 TEST_F (HelpTipsTest, TipNearTheBottomOpensAboveItsControl)
 {
     moveOver (power);

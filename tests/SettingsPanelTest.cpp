@@ -469,6 +469,30 @@ TEST_F (SettingsOverlayTest, WideReferenceScalesTheCardInsideAScrollingViewport)
     EXPECT_FLOAT_EQ (overlay.getChosenFontScale(), 0.0f);
 }
 
+TEST_F (SettingsOverlayTest, LatencyNoteFitsBesideTheBoldNameAtEveryCardWidth)
+{
+    auto& panel = overlay.getPanel();
+    juce::Label* note = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "(120ms latency)")
+            note = label;
+    ASSERT_NE (note, nullptr);
+
+    // The fixed card, and scaled cards in two columns (808 is the width a
+    // window 800 wide grows to) and in three.
+    const juce::Point<int> sizes[] = { { 520, 700 }, { 808, 699 }, { 900, 620 }, { 1100, 800 }, { 1398, 900 } };
+    for (const auto size : sizes)
+    {
+        overlay.referenceWidth = size.x;
+        overlay.setBounds (0, 0, size.x, size.y);
+        const auto room = static_cast<float> (note->getWidth() - note->getBorderSize().getLeftAndRight());
+        EXPECT_LE (note->getFont().getStringWidthFloat (note->getText()), room + 0.5f) << size.x << " x " << size.y;
+        EXPECT_GE (note->getFont().getHeight(), 9.0f) << size.x << " x " << size.y;
+        if (size.x == 808)
+            UiTest::saveImage (UiTest::paint (panel, 1.0f), "settings-latency-note-808");
+    }
+}
+
 //==============================================================================
 TEST (SettingsPanelRender, FixedCardAtSeveralScales)
 {

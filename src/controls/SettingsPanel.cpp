@@ -25,6 +25,8 @@ const char* const versionNumber = "1.0.1";
 #endif
 
 const juce::String pitchshiftersName { "Pitchshifters mode " };
+/** How far the Processing row's fonts may shrink to keep its words whole. */
+constexpr float minimumRowFontShrink = 0.5f;
 
 bool isBarCount (int bars) noexcept
 {
@@ -307,6 +309,46 @@ void SettingsPanel::resized()
     applyGeometry();
 }
 
+void SettingsPanel::fitPitchshiftersRow (float rowFont)
+{
+    // In two columns the bold name and the latency note can need more than
+    // the row's label room: both fonts give way together rather than the
+    // note's words.
+    auto& name = toggles[static_cast<size_t> (Toggle::pitchshifters)].label;
+    auto& note = pitchshiftersLatencyLabel;
+    const auto room = geometry.pitchshiftersName.getUnion (geometry.pitchshiftersLatency);
+    juce::Font nameFont { rowFont, juce::Font::bold };
+    juce::Font noteFont { rowFont };
+    const auto nameBorder = static_cast<float> (name.getBorderSize().getLeftAndRight());
+    const auto noteBorder = static_cast<float> (note.getBorderSize().getLeftAndRight());
+    const auto nameNeeded = nameFont.getStringWidthFloat (pitchshiftersName) + nameBorder;
+    const auto noteNeeded = noteFont.getStringWidthFloat (note.getText()) + noteBorder;
+    const auto available = static_cast<float> (room.getWidth());
+    const auto fits = [&] {
+        return std::ceil (nameFont.getStringWidthFloat (pitchshiftersName) + nameBorder) + noteFont.getStringWidthFloat (note.getText()) + noteBorder
+               <= available;
+    };
+    if (available > 0.0f && ! fits())
+    {
+        // A first guess in proportion, then small steps: text widths do not
+        // shrink exactly with the font height.
+        auto scale = std::max ((available - nameBorder - noteBorder) / (nameNeeded + noteNeeded - nameBorder - noteBorder), minimumRowFontShrink);
+        for (;;)
+        {
+            nameFont.setHeight (rowFont * scale);
+            noteFont.setHeight (rowFont * scale);
+            if (fits() || scale <= minimumRowFontShrink)
+                break;
+            scale = std::max (scale - 0.02f, minimumRowFontShrink);
+        }
+    }
+    auto area = room;
+    name.setBounds (area.removeFromLeft (std::min (static_cast<int> (std::ceil (nameFont.getStringWidthFloat (pitchshiftersName) + nameBorder)), area.getWidth())));
+    note.setBounds (area);
+    name.setFont (nameFont);
+    note.setFont (noteFont);
+}
+
 void SettingsPanel::applyGeometry()
 {
     tonvek::SettingsPanelLayoutInput input;
@@ -340,6 +382,7 @@ void SettingsPanel::applyGeometry()
     pitch.label.setBounds (g.pitchshiftersName);
     pitch.button.setBounds (g.pitchshiftersToggle);
     pitchshiftersLatencyLabel.setBounds (g.pitchshiftersLatency);
+    fitPitchshiftersRow (g.metrics.rowFont);
 
     const std::pair<const tonvek::SettingsRowBounds*, std::pair<juce::Label*, juce::ComboBox*>> choices[] = {
         { &g.material, { &materialLabel, &materialBox } },

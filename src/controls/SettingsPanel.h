@@ -110,6 +110,8 @@ private:
     void lengthChanged();
     void showTimeRow (bool visible);
     void applyGeometry();
+    /** The bold name and the latency note: shrink their fonts to fit the row. */
+    void fitPitchshiftersRow (float rowFont);
     Metrics currentMetrics() const noexcept;
 
     float fontScale = 1.0f;

@@ -111,6 +111,11 @@ void ChildTooltipMouseForwarder::mouseUp (const juce::MouseEvent& e)
     tips.forwardedMouseUp (e);
 }
 
+void ChildTooltipMouseForwarder::mouseExit (const juce::MouseEvent&)
+{
+    tips.handleEditorMouseExit();
+}
+
 //==============================================================================
 namespace tonvek
 {

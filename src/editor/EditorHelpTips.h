@@ -28,7 +28,7 @@ class EditorHelpTips;
 }
 
 /** Registered on the editor for the editor and all its children: hands
-    their mouse moves, presses, drags and releases to the editor's tips. */
+    their mouse moves, presses, drags, releases and exits to the editor's tips. */
 class ChildTooltipMouseForwarder : public juce::MouseListener
 {
 public:
@@ -38,6 +38,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    /** A pointer that leaves the window from a control never passes over the
+        editor's own face, so the editor itself sees no exit. */
+    void mouseExit (const juce::MouseEvent& e) override;
 
 private:
     tonvek::EditorHelpTips& tips;

@@ -89,6 +89,10 @@ void SettingsHosting::openSettings()
 
 void SettingsHosting::openCompact()
 {
+    // Escape, the card's own bands and presses anywhere on the app's other
+    // windows (the framework's modal input attempts) all arrive inside an
+    // event of a component the dismissal deletes.
+    overlay->onDismissRequest = [this] { dismissSettingsOverlayLater(); };
     overlay->compact = true;
     overlay->referenceWidth = fixedSettingsPanelWidth;
     overlay->setLookAndFeel (&editor.getLookAndFeel());
@@ -104,11 +108,17 @@ void SettingsHosting::openCompact()
     editor.addAndMakeVisible (*dismissCatcher);
     dismissCatcher->setBounds (editor.getLocalBounds());
 
-    hostClickCatcher = std::make_unique<SettingsHostClickCatcher> (*this);
-    hostClickCatcher->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-    hostClickCatcher->setAlwaysOnTop (true);
-    hostClickCatcher->setBounds (tonvekGetHostWindowScreenBounds (editor));
-    hostClickCatcher->setVisible (true);
+    // Without per-pixel alpha the almost transparent window would be drawn
+    // opaque over the host's window (and the lower half of the card). There
+    // the framework's modal input attempts carry the host window's clicks.
+    if (juce::Desktop::canUseSemiTransparentWindows())
+    {
+        hostClickCatcher = std::make_unique<SettingsHostClickCatcher> (*this);
+        hostClickCatcher->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        hostClickCatcher->setAlwaysOnTop (true);
+        hostClickCatcher->setBounds (tonvekGetHostWindowScreenBounds (editor));
+        hostClickCatcher->setVisible (true);
+    }
 
     outsideClickWatcher = std::make_unique<SettingsOutsideClickWatcher> (*this);
     outsideClickWatcher->startTimer (watcherIntervalMs);
@@ -305,9 +315,14 @@ void SettingsHosting::checkOutsideClick (juce::Point<int> screenPoint)
     if (! outsideClickDismisses (screenPoint, overlay->getScreenBounds(), tonvekGetHostWindowScreenBounds (editor)))
         return;
 
-    // Never delete the card inside the mouse event being dispatched.
+    dismissSettingsOverlayLater();
+}
+
+void SettingsHosting::dismissSettingsOverlayLater()
+{
+    // Never delete the card or a catcher inside the event being dispatched to it.
     juce::MessageManager::callAsync ([weak = juce::WeakReference<SettingsHosting> (this)] {
-        if (weak != nullptr)
+        if (weak != nullptr && weak->overlay != nullptr)
             weak->dismissSettingsOverlay();
     });
 }
@@ -320,7 +335,7 @@ SettingsHosting::SettingsDismissCatcher::SettingsDismissCatcher (SettingsHosting
 
 void SettingsHosting::SettingsDismissCatcher::mouseDown (const juce::MouseEvent&)
 {
-    hosting.dismissSettingsOverlay();
+    hosting.dismissSettingsOverlayLater();
 }
 
 SettingsHosting::SettingsHostClickCatcher::SettingsHostClickCatcher (SettingsHosting& owner)
@@ -336,12 +351,12 @@ void SettingsHosting::SettingsHostClickCatcher::paint (juce::Graphics& g)
 
 void SettingsHosting::SettingsHostClickCatcher::mouseDown (const juce::MouseEvent&)
 {
-    hosting.dismissSettingsOverlay();
+    hosting.dismissSettingsOverlayLater();
 }
 
 void SettingsHosting::SettingsHostClickCatcher::mouseUp (const juce::MouseEvent&)
 {
-    hosting.dismissSettingsOverlay();
+    hosting.dismissSettingsOverlayLater();
 }
 
 SettingsHosting::SettingsOutsideClickWatcher::SettingsOutsideClickWatcher (SettingsHosting& owner)

@@ -43,6 +43,8 @@ public:
     void toggleSettings();
     void openSettings();
     void dismissSettingsOverlay();
+    /** Posts the dismissal, for callers inside an event of a component it deletes. */
+    void dismissSettingsOverlayLater();
 
     bool isOpen() const noexcept { return overlay != nullptr; }
     bool isCompact() const noexcept { return compact; }
@@ -78,7 +80,9 @@ public:
     };
 
     /** A borderless window over the host's window that takes presses meant
-        for it; almost transparent, so that the window system delivers them. */
+        for it; almost transparent, so that the window system delivers them.
+        Made only where windows have per-pixel alpha: elsewhere it would be
+        drawn opaque. */
     class SettingsHostClickCatcher : public juce::Component
     {
     public:

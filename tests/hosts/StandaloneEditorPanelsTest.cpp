@@ -25,6 +25,9 @@ const juce::Point<int> kEmptyFace { 470, 200 }; // right of the knob, under Key 
 const juce::Rectangle<int> kBottomBand { 18, 324, 484, 34 };
 const juce::Rectangle<int> kDetectKeyButton { 18, 106, 110, 32 };
 
+/** The compact card's height with the start settings (no custom time row). */
+constexpr int kCompactCardHeight = 594;
+
 /** Where the pointer rests when it should be over nothing of the app's. */
 const juce::Point<int> kPointerAway { 1910, 1390 };
 
@@ -142,10 +145,32 @@ public:
 
     int changedOutsideTheApp() { return X11Screen::countChangedPixels (closed, app.screen(), {}, appWindow); }
 
+    /** The app's window as it was before the settings opened (the pointer rests away from it). */
+    bool appWindowIsBack() { return X11Screen::countChangedPixels (closed, app.screen(), appWindow) < appWindow.getWidth() * appWindow.getHeight() / 20; }
+
+    /** The card's place on the open screen: its top stands above the app's window. */
+    juce::Rectangle<int> cardOn (const juce::Image& open) const
+    {
+        const juce::Rectangle<int> above { 0, 0, closed.getWidth(), appWindow.getY() };
+        const auto top = X11Screen::changedArea (closed.getClippedImage (above), open.getClippedImage (above));
+        return top.withHeight (kCompactCardHeight);
+    }
+
     SilentApp& app;
     juce::Image closed;
     juce::Rectangle<int> appWindow;
 };
+/** Pixels of area that are pure black: what an opaque drawn catcher window leaves. */
+int countBlackPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    const auto inside = area.getIntersection (image.getBounds());
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (image.getPixelAt (x, y).getARGB() == 0xff000000)
+                ++count;
+    return count;
+}
 } // namespace
 
 TEST (StandaloneEditorPanels, CompactSettingsOpenByTheTitleAndCloseByEscapeOrAClickOnTheEditor)
@@ -162,8 +187,14 @@ TEST (StandaloneEditorPanels, CompactSettingsOpenByTheTitleAndCloseByEscapeOrACl
 
     // At 520 wide the settings open as a small window beside the editor.
     ASSERT_TRUE (settings.open()) << "no settings window opened";
-    const auto card = X11Screen::changedArea (settings.closed, app.screen());
+    const auto open = app.screen();
+    const auto card = settings.cardOn (open);
     EXPECT_TRUE (app.window.snapshot (app.folder, "settings-compact", card.getUnion (settings.appWindow)));
+    // All four groups on screen: the card's lower half (Processing, MIDI)
+    // lies over the app's window and must not be covered there.
+    const auto lowerHalf = card.withTrimmedTop (card.getHeight() / 2).reduced (4);
+    EXPECT_LT (countBlackPixels (open, lowerHalf), lowerHalf.getWidth() * lowerHalf.getHeight() / 20) << "the card's lower half is covered";
+    EXPECT_LT (countBlackPixels (open, settings.appWindow), settings.appWindow.getWidth() * settings.appWindow.getHeight() / 4) << "the app's window is covered";
     ASSERT_TRUE (XdoTool::key (app.displayName(), "Escape"));
     ASSERT_TRUE (app.rest (kPointerAway, 1000));
     EXPECT_TRUE (settings.isClosed()) << "Escape";
@@ -176,14 +207,11 @@ TEST (StandaloneEditorPanels, CompactSettingsOpenByTheTitleAndCloseByEscapeOrACl
     ASSERT_TRUE (XdoTool::click (app.displayName(), app.window.onScreen (kEmptyFace)));
     ASSERT_TRUE (app.rest (kPointerAway, 1000));
     EXPECT_TRUE (settings.isClosed()) << "a click on the editor";
+    EXPECT_TRUE (settings.appWindowIsBack()) << "the app's window is gone after the click on the editor";
     EXPECT_TRUE (app.window.snapshot (app.folder, "settings-closed-by-a-click-on-the-editor", card.getUnion (settings.appWindow)));
 }
 
-// Under Xvfb with no window manager a click on the title bar JUCE draws for
-// the app's window leaves the compact settings open (the click on the editor
-// below it closes them). Enable once the host window's clicks reach the
-// settings there.
-TEST (StandaloneEditorPanels, DISABLED_CompactSettingsCloseByAClickOnTheHostWindowsTitleBar)
+TEST (StandaloneEditorPanels, CompactSettingsCloseByAClickOnTheHostWindowsTitleBar)
 {
     ASSERT_TRUE (XdoTool::isAvailable()) << "xdotool is needed to drive the window";
     SilentApp app ("StandaloneEditorPanels-title-bar-click");
@@ -192,10 +220,15 @@ TEST (StandaloneEditorPanels, DISABLED_CompactSettingsCloseByAClickOnTheHostWind
     ASSERT_TRUE (settings.rememberClosedScreen());
 
     ASSERT_TRUE (settings.open());
-    const auto titleBar = settings.appWindow.getPosition() + juce::Point<int> (settings.appWindow.getWidth() / 3, 13);
+    // The card stands over the middle of the title bar: click between its
+    // right edge and the window's minimise and close buttons.
+    const auto card = settings.cardOn (app.screen());
+    const juce::Point<int> titleBar { (card.getRight() + settings.appWindow.getRight() - 70) / 2, settings.appWindow.getY() + 13 };
+    ASSERT_GT (titleBar.x, card.getRight() + 4) << "no title bar beside the card";
     ASSERT_TRUE (XdoTool::click (app.displayName(), titleBar));
     ASSERT_TRUE (app.rest (kPointerAway, 1000));
     EXPECT_TRUE (settings.isClosed());
+    EXPECT_TRUE (settings.appWindowIsBack()) << "the app's window is gone after the click on its title bar";
     EXPECT_TRUE (app.window.snapshot (app.folder, "settings-after-a-click-on-the-title-bar", app.screen().getBounds()));
 }
 
