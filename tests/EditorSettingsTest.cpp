@@ -3,6 +3,7 @@
 // and brings the face in step at once.
 
 #include "EditorTestAccess.h"
+#include "controls/PitchModeLabel.h"
 #include "editor/PluginEditor.h"
 #include "editor/SettingsHostingGeometry.h"
 #include "processing/PluginProcessor.h"
@@ -216,4 +217,23 @@ TEST_F (EditorSettings, PaintsTheFaceWithTheSettingsOpen)
     click (A::brandTitle (*editor));
     ASSERT_TRUE (settings().isGrown());
     UiTest::saveImage (UiTest::paint (*editor), "settings-open-stored-wide");
+}
+
+// The Pitchshifters row tells the latency the pitch engine really adds at
+// the current rate, not a fixed figure.
+TEST_F (EditorSettings, ThePitchshiftersRowShowsTheEnginesLatency)
+{
+    const auto latencyMs = processor().getPitchModeLatencyMs();
+    ASSERT_GT (latencyMs, 0);
+    ASSERT_NE (latencyMs, 120) << "the case could not tell the engine's figure from the default";
+
+    auto& panel = openInside();
+    const auto expected = makePitchModeLatencyNote (latencyMs);
+    juce::Label* note = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == expected)
+            note = label;
+    ASSERT_NE (note, nullptr) << "no label reads " << expected;
+    EXPECT_TRUE (note->getTooltip().startsWith (makePitchModeLabelText (latencyMs)));
+    EXPECT_TRUE (panel.getToggle (Toggle::pitchshifters).getTooltip().contains ("~" + juce::String (latencyMs) + " ms"));
 }

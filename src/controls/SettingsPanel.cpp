@@ -1,5 +1,7 @@
 #include "controls/SettingsPanel.h"
 
+#include "controls/PitchModeLabel.h"
+
 #include "controls/SettingsOverlay.h"
 
 #include <algorithm>
@@ -83,9 +85,10 @@ SettingsPanel::SettingsPanel (bool tooltips, bool detectCents, bool confidenceKe
     setUpToggle (Toggle::customCurveWindows, "Custom curve windows", "Custom curve windows\nCustom mode: show mapping curve boxes beside the range fields.\nDrag up/down to shape each half of the knob throw. Double-click to reset.", customCurveWindows);
     setUpToggle (Toggle::keyFromBass, "Key from Bass", "Key from Bass\nReads the key mainly from the bass / low end.", keyFromBass);
     setUpToggle (Toggle::setToKeyCents, "Set to Key cents", "Set to Key cents\nUse fine tuning (cents) when shifting to a new key.", setToKeyCents);
-    const juce::String pitchTip = "Pitchshifters mode (120ms latency)\nOff: classic frequency shift (adds Hz).\nOn: musical pitch change (notes move as real intervals).\nUses spectral pitch (~120 ms latency).";
+    // 120 ms until the owner gives the engine's own latency (setPitchModeLatencyMs).
+    const auto pitchTip = makePitchModeTip (120);
     setUpToggle (Toggle::pitchshifters, pitchshiftersName, pitchTip, pitchshifters);
-    setUpLabel (pitchshiftersLatencyLabel, "(120ms latency)", pitchTip);
+    setUpLabel (pitchshiftersLatencyLabel, makePitchModeLatencyNote (120), pitchTip);
 
     setUpChoice (materialLabel, materialBox, "Material", "Material\nWhat kind of audio you are detecting.\nAuto picks the best mode. Single note is for pure tones. Mix / loop is for busy tracks.");
     materialBox.addItem ("Auto", 1);
@@ -164,6 +167,20 @@ void SettingsPanel::setUpLabel (juce::Label& label, const juce::String& text, co
     label.setTooltip (tooltip);
     label.setMinimumHorizontalScale (0.7f);
     addAndMakeVisible (label);
+}
+
+void SettingsPanel::setPitchModeLatencyMs (int latencyMs)
+{
+    if (latencyMs <= 0)
+        return;
+
+    const auto tip = makePitchModeTip (latencyMs);
+    auto& row = toggles[static_cast<size_t> (Toggle::pitchshifters)];
+    row.label.setTooltip (tip);
+    row.button.setTooltip (tip);
+    pitchshiftersLatencyLabel.setTooltip (tip);
+    pitchshiftersLatencyLabel.setText (makePitchModeLatencyNote (latencyMs), juce::dontSendNotification);
+    resized();
 }
 
 void SettingsPanel::setUpToggle (Toggle toggle, const juce::String& text, const juce::String& tooltip, bool state)

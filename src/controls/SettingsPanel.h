@@ -93,6 +93,10 @@ public:
     /** The title band and the footer band, where a press asks to close. */
     bool isInDismissBand (juce::Point<int> position) const;
 
+    /** Shows the pitch engine's own latency in the Pitchshifters row and its
+        tips (ignored when not positive, before the engine is prepared). */
+    void setPitchModeLatencyMs (int latencyMs);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;

@@ -21,6 +21,7 @@ std::unique_ptr<SettingsPanel> createSettingsPanel (TonvekAudioProcessor& proces
                                                   static_cast<int> (f.midiNoteRangeMode.load()), static_cast<int> (f.detectLengthKind.load()),
                                                   f.detectBars.load(), f.detectBeats.load(), f.detectCustomHours.load(),
                                                   f.detectCustomMinutes.load(), f.detectCustomSeconds.load());
+    panel->setPitchModeLatencyMs (processor.getPitchModeLatencyMs());
     connectSettingsPanel (*panel, processor, hooks);
     return panel;
 }
