@@ -220,7 +220,7 @@ TEST_F (EditorSettings, PaintsTheFaceWithTheSettingsOpen)
 }
 
 // The Pitchshifters row tells the latency the pitch engine really adds at
-// the current rate, not a fixed figure.
+// the current rate, not a fixed figure, and no figure before it is known.
 TEST_F (EditorSettings, ThePitchshiftersRowShowsTheEnginesLatency)
 {
     const auto latencyMs = processor().getPitchModeLatencyMs();
@@ -236,4 +236,12 @@ TEST_F (EditorSettings, ThePitchshiftersRowShowsTheEnginesLatency)
     ASSERT_NE (note, nullptr) << "no label reads " << expected;
     EXPECT_TRUE (note->getTooltip().startsWith (makePitchModeLabelText (latencyMs)));
     EXPECT_TRUE (panel.getToggle (Toggle::pitchshifters).getTooltip().contains ("~" + juce::String (latencyMs) + " ms"));
+}
+
+TEST (PitchModeLabel, NamesNoLatencyBeforeTheEngineKnowsIt)
+{
+    EXPECT_EQ (makePitchModeLatencyNote (0), "");
+    EXPECT_EQ (makePitchModeLabelText (0), "Pitchshifters mode");
+    EXPECT_FALSE (makePitchModeTip (0).containsAnyOf ("0123456789"));
+    EXPECT_EQ (makePitchModeLabelText (279), "Pitchshifters mode (279ms latency)");
 }

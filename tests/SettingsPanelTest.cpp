@@ -472,9 +472,10 @@ TEST_F (SettingsOverlayTest, WideReferenceScalesTheCardInsideAScrollingViewport)
 TEST_F (SettingsOverlayTest, LatencyNoteFitsBesideTheBoldNameAtEveryCardWidth)
 {
     auto& panel = overlay.getPanel();
+    panel.setPitchModeLatencyMs (279); // the threaded engine at 44.1 kHz
     juce::Label* note = nullptr;
     for (auto* child : panel.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "(120ms latency)")
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == "(279ms latency)")
             note = label;
     ASSERT_NE (note, nullptr);
 

@@ -85,10 +85,10 @@ SettingsPanel::SettingsPanel (bool tooltips, bool detectCents, bool confidenceKe
     setUpToggle (Toggle::customCurveWindows, "Custom curve windows", "Custom curve windows\nCustom mode: show mapping curve boxes beside the range fields.\nDrag up/down to shape each half of the knob throw. Double-click to reset.", customCurveWindows);
     setUpToggle (Toggle::keyFromBass, "Key from Bass", "Key from Bass\nReads the key mainly from the bass / low end.", keyFromBass);
     setUpToggle (Toggle::setToKeyCents, "Set to Key cents", "Set to Key cents\nUse fine tuning (cents) when shifting to a new key.", setToKeyCents);
-    // 120 ms until the owner gives the engine's own latency (setPitchModeLatencyMs).
-    const auto pitchTip = makePitchModeTip (120);
+    // No figure until the owner gives the engine's own latency (setPitchModeLatencyMs).
+    const auto pitchTip = makePitchModeTip (0);
     setUpToggle (Toggle::pitchshifters, pitchshiftersName, pitchTip, pitchshifters);
-    setUpLabel (pitchshiftersLatencyLabel, makePitchModeLatencyNote (120), pitchTip);
+    setUpLabel (pitchshiftersLatencyLabel, makePitchModeLatencyNote (0), pitchTip);
 
     setUpChoice (materialLabel, materialBox, "Material", "Material\nWhat kind of audio you are detecting.\nAuto picks the best mode. Single note is for pure tones. Mix / loop is for busy tracks.");
     materialBox.addItem ("Auto", 1);
