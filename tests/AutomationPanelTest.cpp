@@ -6,6 +6,7 @@
 
 #include "editor/AutomationPanel.h"
 #include "style/FuturisticLookAndFeel.h"
+#include "support/AutomationTestSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 
@@ -101,25 +102,10 @@ public:
     /** Every step of every lane at its default, but the given lanes at a constant. */
     void loadLanes (std::initializer_list<std::pair<Lane, float>> values)
     {
-        Engine::TimelineSet set;
-        for (int i = 0; i < Engine::numLanes; ++i)
-            std::fill (set.lanes[static_cast<size_t> (i)].begin(), set.lanes[static_cast<size_t> (i)].end(), Engine::defaultValue (Engine::laneAt (i)));
-        for (const auto& [lane, value] : values)
-            std::fill (set.lanes[Engine::index (lane)].begin(), set.lanes[Engine::index (lane)].end(), value);
-        ASSERT_TRUE (engine().swapTimelines (set));
+        ASSERT_TRUE (AutomationTest::loadConstantLanes (engine(), values));
     }
 
-    std::set<Lane> visibleStrips()
-    {
-        std::set<Lane> lanes;
-        for (int i = 0; i < Engine::numLanes; ++i)
-        {
-            auto& strip = panel->getStrip (Engine::laneAt (i));
-            if (strip.isVisible() && ! strip.getBounds().isEmpty())
-                lanes.insert (Engine::laneAt (i));
-        }
-        return lanes;
-    }
+    std::set<Lane> visibleStrips() { return AutomationTest::visibleStrips (*panel); }
 
     ProcessorHarness harness;
     StandInEditor editor;
