@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the detection corpus: MIDI written here, rendered with fluidsynth and
 the General MIDI sound font, cut into labelled WAV files.
 
@@ -14,17 +14,28 @@ every file with what it should be detected as. Items are split into a
 development part and a held-out part by instrument family, so a rule tuned on
 one can be checked on the other.
 
-Standard library only. Deterministic: the same seed gives the same corpus.
+A single note is labelled by the pitch it sounds at. The sound bank's samples
+are not all in tune (up to 25 cents off here), so the notes are rendered twice:
+once to measure each sample's own tuning (scripts/sounding_pitch.py), then with
+a pitch bend that puts the note at its drawn detune. The label is the detune
+measured on the final render, and the bend and the bank's offset are kept
+beside it.
+
+Needs numpy (Debian's python3-numpy). Deterministic: the same seed gives the
+same corpus.
 """
 
 import argparse
 import csv
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
 import wave
+
+from sounding_pitch import sounding_midi
 
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 TICKS = 480  # per quarter note
@@ -135,12 +146,13 @@ def cut(source, pieces):
 
 
 # ---------------------------------------------------------------------------
-def single_notes(rng, slice_only):
-    """(events, items); items carry their start time in seconds at 120 BPM."""
+def single_notes(rng, slice_only, bank_cents=None):
+    """(events, items); items carry their start time in seconds at 120 BPM.
+    bank_cents: per item, how far the sound bank's sample sounds from the note
+    it is played as; the bend makes up for it."""
     events, items = [], []
     hold, gap = 1.5, 1.0
     t = 0.5
-    channel_of = {}
     instruments = NOTE_INSTRUMENTS[::3] if slice_only else NOTE_INSTRUMENTS
     for program, name, low, high, held in instruments:
         span = list(range(max(low, 36), min(high, 84) + 1))
@@ -149,13 +161,13 @@ def single_notes(rng, slice_only):
         for key in keys:
             channel = len(items) % 9  # never the drum channel
             cents = round(rng.uniform(-35.0, 35.0), 1)
+            bend = cents - (bank_cents[len(items)] if bank_cents else 0.0)
             tick = int(t * 2 * TICKS)
-            setup(events, max(tick - TICKS // 4, 0), channel, program, cents)
+            setup(events, max(tick - TICKS // 4, 0), channel, program, bend)
             note(events, channel, tick, int(hold * 2 * TICKS), key, rng.randint(80, 112))
             items.append({"name": f"{name}-{NAMES[key % 12]}{key // 12 - 1}-{key}", "start": t, "length": hold,
-                          "midi": key, "pitch_class": key % 12, "cents": cents, "instrument": name,
-                          "held_out": int(held)})
-            channel_of[key] = channel
+                          "midi": key, "pitch_class": key % 12, "cents": cents, "bend": round(bend, 2),
+                          "instrument": name, "held_out": int(held)})
             t += hold + gap
     return events, items, 120.0
 
@@ -298,7 +310,9 @@ def tempo_loops(rng, slice_only):
                       "groove": groove, "held_out": int(band[3])})
         t += length + 1.5
     # held tones: no beat at all
-    for n, (program, key) in enumerate([(19, 57), (48, 50), (89, 60)][: 1 if slice_only else 3]):
+    # organ, strings, pad, choir, electric piano, slow strings: swells, vibrato and tremolo
+    held = [(19, 57), (48, 50), (89, 60), (52, 64), (4, 55), (50, 48)]
+    for n, (program, key) in enumerate(held[1::4] if slice_only else held):
         tick = int(t * TICKS)
         setup(events, max(tick - TICKS // 4, 0), 2, program)
         note(events, 2, tick, int(length * TICKS), key, 90)
@@ -311,6 +325,54 @@ def tempo_loops(rng, slice_only):
 SETS = {"notes": single_notes, "loops": loops, "tempo": tempo_loops}
 
 
+def render_items(folder, events, items, bpm, rates):
+    """Renders one long file per rate and cuts it into the items; returns the
+    label rows."""
+    os.makedirs(folder, exist_ok=True)
+    midi = os.path.join(folder, "all.mid")
+    write_midi(midi, events, bpm)
+    rows = []
+    for rate in rates:
+        long_wav = os.path.join(folder, f"all-{rate}.wav")
+        render(midi, long_wav, rate)
+        pieces = []
+        for item in items:
+            path = os.path.join(folder, f"{item['name']}-{rate}.wav")
+            pieces.append((path, item["start"], item["length"]))
+            row = {k: v for k, v in item.items() if k not in ("start", "length")}
+            row.update({"file": os.path.relpath(path, os.path.dirname(folder)), "rate": rate})
+            rows.append(row)
+        cut(long_wav, pieces)
+    return rows
+
+
+def measured_notes(out, seed, slice_only, rates):
+    """Single notes whose labels are the pitch they sound at."""
+    probe = os.path.join(out, "notes-tuning-probe")
+    events, items, bpm = single_notes(random.Random(f"{seed}-notes"), slice_only)
+    probe_rows = render_items(probe, events, items, bpm, [44100])
+    bank = []
+    for item, row in zip(items, probe_rows):
+        sounding = sounding_midi(os.path.join(out, row["file"]), item["midi"] + item["bend"] / 100.0)
+        bank.append(0.0 if sounding is None else 100.0 * (sounding - item["midi"]) - item["bend"])
+    shutil.rmtree(probe)
+
+    events, items, bpm = single_notes(random.Random(f"{seed}-notes"), slice_only, bank)
+    rows = render_items(os.path.join(out, "notes"), events, items, bpm, rates)
+    unmeasured = 0
+    for row, offset in zip(rows, bank * len(rates)):
+        row["bank_cents"] = round(offset, 2)
+        sounding = sounding_midi(os.path.join(out, row["file"]), row["midi"] + row["cents"] / 100.0)
+        if sounding is None:
+            unmeasured += 1
+            continue
+        nearest = int(round(sounding))
+        row.update({"midi": nearest, "pitch_class": nearest % 12, "cents": round(100.0 * (sounding - nearest), 2)})
+    if unmeasured:
+        print(f"notes: {unmeasured} files keep their written pitch (no clear partial)", file=sys.stderr)
+    return items, rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out", help="output folder (inside the build tree)")
@@ -321,30 +383,19 @@ def main():
     args = parser.parse_args()
     if not os.path.exists(SOUND_FONT):
         sys.exit(f"missing {SOUND_FONT}: run scripts/install-deps.sh")
+    rates = [int(r) for r in args.rates.split(",")]
     for set_name in args.sets.split(","):
-        rng = random.Random(f"{args.seed}-{set_name}")
-        events, items, bpm = SETS[set_name](rng, args.slice)
         folder = os.path.join(args.out, set_name)
-        os.makedirs(folder, exist_ok=True)
-        midi = os.path.join(folder, "all.mid")
-        write_midi(midi, events, bpm)
-        rows = []
-        for rate in [int(r) for r in args.rates.split(",")]:
-            long_wav = os.path.join(folder, f"all-{rate}.wav")
-            render(midi, long_wav, rate)
-            pieces = []
-            for item in items:
-                path = os.path.join(folder, f"{item['name']}-{rate}.wav")
-                pieces.append((path, item["start"], item["length"]))
-                row = {k: v for k, v in item.items() if k not in ("start", "length")}
-                row.update({"file": os.path.relpath(path, args.out), "rate": rate})
-                rows.append(row)
-            cut(long_wav, pieces)
+        if set_name == "notes":
+            items, rows = measured_notes(args.out, args.seed, args.slice, rates)
+        else:
+            events, items, bpm = SETS[set_name](random.Random(f"{args.seed}-{set_name}"), args.slice)
+            rows = render_items(folder, events, items, bpm, rates)
         with open(os.path.join(folder, "labels.csv"), "w", newline="") as f:
             writer = csv.DictWriter(f, fieldnames=list(rows[0].keys()))
             writer.writeheader()
             writer.writerows(rows)
-        print(f"{set_name}: {len(items)} items x {len(args.rates.split(','))} rates", file=sys.stderr)
+        print(f"{set_name}: {len(items)} items x {len(rates)} rates", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -22,10 +22,10 @@ done
 if [ $force -eq 0 ] && [ -f "$out/.complete" ]; then
     exit 0
 fi
-for tool in fluidsynth python3; do
+for tool in fluidsynth /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
 done
 rm -rf "$out"
 mkdir -p "$out"
-nice -n 10 python3 "$repo_root/scripts/detection_corpus.py" "$out" "${args[@]}"
+nice -n 10 /usr/bin/python3 "$repo_root/scripts/detection_corpus.py" "$out" "${args[@]}"
 touch "$out/.complete"

@@ -65,7 +65,7 @@ juce::File sliceFolder (const juce::String& set)
 {
     const auto dir = juce::File (TONVEK_TEST_OUTPUT_DIR).getChildFile ("detection-corpus-slice-" + set);
     dir.deleteRecursively();
-    const auto command = juce::String ("python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
+    const auto command = juce::String ("/usr/bin/python3 \"") + TONVEK_CORPUS_SCRIPT + "\" \"" + dir.getFullPathName()
                          + "\" --slice --rates 44100 --sets " + set + " > /dev/null 2>&1";
     EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
     return dir;
