@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -87,7 +88,8 @@ TEST (DetectionCorpusSlice, SingleNotesNamedInEveryBand)
 
     PitchDetector detector;
     Tally full, limited;
-    juce::String table ("file, expected, full, octaves 3 & 4\n");
+    std::vector<double> centsErrors;
+    juce::String table ("file, expected, cents, full, cents, octaves 3 & 4\n");
     for (const auto& row : rows)
     {
         const auto audio = readAudio (folder.getChildFile (row.at ("file")));

@@ -17,9 +17,10 @@ constexpr int kMaxTable = 48;
     be named by its own pitch class, not by whatever low rumble the band holds. */
 constexpr double kFundamentalCeilingHz = 2100.0;
 
-/** Harmonics used to refine the fundamental: the higher ones pin the frequency more
-    finely, a bin's error divided by the harmonic number. */
-constexpr int kRefineHarmonics = 8;
+/** Harmonics used to refine the fundamental: only the lowest, since the upper partials of
+    struck and plucked strings run sharp of whole multiples (a high piano note read 9 ... 17
+    cents sharp from eight of them). */
+constexpr int kRefineHarmonics = 4;
 
 constexpr double kLowestHz = 27.5;            // A0, the lowest fundamental searched
 constexpr double kSpectrumTopHz = 5000.0;     // no bin above this is read
@@ -445,7 +446,8 @@ int applyFrameEvidence (ScoreTable& table, int best, const Spectrum& s, const Fr
 
 /** Refinement: each harmonic's peak located between bins (a parabola through the log
     magnitudes, nearly unbiased for a Hann window) and divided by its number; the
-    estimates are averaged with their magnitudes as weights. */
+    estimates are averaged with their magnitudes as weights, so the pitch heard (the strong
+    low partials) decides rather than a weak, stretched upper one. */
 double refineFundamental (const Spectrum& s, double x, double topMag)
 {
     const auto logMag = [&s] (int k) { return std::log (s.mag (k) + 1.0e-12); };
@@ -470,7 +472,7 @@ double refineFundamental (const Spectrum& s, double x, double topMag)
         const auto estimate = (k + offset) / h;
         if (std::abs (1200.0 * std::log2 (estimate / x)) > kRefineToleranceCents)
             continue;
-        const auto w = s.mag (k) * h;
+        const auto w = s.mag (k);
         weighted += w * estimate;
         weights += w;
     }

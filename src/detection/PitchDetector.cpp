@@ -25,6 +25,17 @@ void addUniqueCandidate (KeyEstimate& estimate, int pitchClass, float confidence
             return;
     estimate.candidates[idx (estimate.candidateCount++)] = { pitchClass, confidence };
 }
+
+/** How far a frame's fundamental lies from its pitch class, in semitones within -6 ... 6. */
+double detuneFromPitchClass (double hz, int pitchClass) noexcept
+{
+    const auto d = 12.0 * std::log2 (hz / 440.0) + 69.0 - pitchClass;
+    return d - 12.0 * std::round (d / 12.0);
+}
+
+/** Frames further than this from their pitch class (semitones) are between notes, and
+    left out of the note's tuning. */
+constexpr double kTuningReach = 0.6;
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -48,6 +59,9 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
         return result;
 
     std::array<double, 12> bestScore, bestHz {}, sumScore {};
+    // Each pitch class's tuning, averaged over every frame that voted for it: one frame's
+    // refined peak still wanders by a few cents.
+    std::array<double, 12> sumDetune {}, sumDetuneWeight {};
     bestScore.fill (-1.0e30);
 
     const auto frameLen = std::min (count, fftSize);
@@ -68,7 +82,13 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
             return;
 
         anyScored = true;
-        sumScore[idx (pc)] += std::max (static_cast<double> (score) + 20.0, 0.05);
+        const auto vote = std::max (static_cast<double> (score) + 20.0, 0.05);
+        sumScore[idx (pc)] += vote;
+        if (const auto detune = detuneFromPitchClass (static_cast<double> (hz), pc); std::abs (detune) <= kTuningReach)
+        {
+            sumDetune[idx (pc)] += vote * detune;
+            sumDetuneWeight[idx (pc)] += vote;
+        }
         if (static_cast<double> (score) > bestScore[idx (pc)])
         {
             bestScore[idx (pc)] = static_cast<double> (score);
@@ -123,7 +143,10 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
         q = fallback;
     }
 
-    result.hz = static_cast<float> (bestHz[idx (q)]);
+    auto hz = bestHz[idx (q)];
+    if (const auto bestDetune = detuneFromPitchClass (hz, q); sumDetuneWeight[idx (q)] > 0.0 && std::abs (bestDetune) <= kTuningReach)
+        hz *= std::exp2 ((sumDetune[idx (q)] / sumDetuneWeight[idx (q)] - bestDetune) / 12.0);
+    result.hz = static_cast<float> (hz);
     result.valid = true;
 
     // Ranking by votes, with q in front.
