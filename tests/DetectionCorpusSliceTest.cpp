@@ -101,14 +101,25 @@ TEST (DetectionCorpusSlice, SingleNotesNamedInEveryBand)
         full.add (a.valid && a.pitchClass == expected);
         // Outside the band the right note or nothing; never a confident wrong note.
         limited.add (! b.valid || b.pitchClass == expected);
-        table << row.at ("file") << ", " << expected << ", " << (a.valid ? a.pitchClass : -1) << ", " << (b.valid ? b.pitchClass : -1) << "\n";
+        // The label is the pitch the note sounds at, measured on the render.
+        const auto expectedCents = row.at ("cents").getDoubleValue();
+        if (a.valid && a.pitchClass == expected && a.centsValid)
+            centsErrors.push_back (std::abs (static_cast<double> (a.cents) - expectedCents));
+        table << row.at ("file") << ", " << expected << ", " << expectedCents << ", " << (a.valid ? a.pitchClass : -1) << ", "
+              << a.cents << ", " << (b.valid ? b.pitchClass : -1) << "\n";
     }
-    table << "full " << full.percent() << " %, octaves 3 & 4 " << limited.percent() << " %\n";
+    std::sort (centsErrors.begin(), centsErrors.end());
+    const auto medianCents = centsErrors.empty() ? 100.0 : centsErrors[centsErrors.size() / 2];
+    table << "full " << full.percent() << " %, octaves 3 & 4 " << limited.percent() << " %, median |cents error| " << medianCents << "\n";
     writeTable ("detection-slice-notes.txt", table);
 
+    // Every note of the slice is named (the full corpus: 100 % at 44.1, 48 and 96 kHz).
     // Before the search reached the whole range, a third of these were named wrong.
-    EXPECT_GE (full.percent(), 90.0) << full.correct << "/" << full.total;
+    EXPECT_EQ (full.correct, full.total);
     EXPECT_GE (limited.percent(), 90.0) << limited.correct << "/" << limited.total;
+    // Measured over every frame of the note from its lowest partials: 0.4 cents here. One
+    // frame's peak, refined with stretched upper partials, gave 2.1 here (17 on high piano).
+    EXPECT_LE (medianCents, 1.0);
 }
 
 TEST (DetectionCorpusSlice, LoopKeysInMixAndAuto)
@@ -154,7 +165,7 @@ TEST (DetectionCorpusSlice, GrooveTemposAtSmallAndLargeBlocks)
     const auto rows = readLabels (folder.getChildFile ("tempo/labels.csv"));
     ASSERT_GE (rows.size(), 6u);
 
-    std::map<int, Tally> acc1, acc2;
+    std::map<int, Tally> acc1, acc2, noBeat;
     juce::String table ("file, expected, block, measured\n");
     for (const auto& row : rows)
     {
@@ -174,8 +185,7 @@ TEST (DetectionCorpusSlice, GrooveTemposAtSmallAndLargeBlocks)
             table << row.at ("file") << ", " << expected << ", " << block << ", " << measured << "\n";
             if (expected <= 0.0)
             {
-                acc1[block].add (measured == 0.0);
-                acc2[block].add (measured == 0.0);
+                noBeat[block].add (measured == 0.0);
                 continue;
             }
             const auto within = [&] (double factor) { return std::abs (measured - factor * expected) <= 0.04 * factor * expected; };
@@ -191,5 +201,8 @@ TEST (DetectionCorpusSlice, GrooveTemposAtSmallAndLargeBlocks)
         // Before the fixed time step: 7 % (64) and 19 % (512) Acc1 on the full corpus.
         EXPECT_GE (acc1[block].percent(), 75.0) << acc1[block].correct << "/" << acc1[block].total;
         EXPECT_GE (acc2[block].percent(), 85.0) << acc2[block].correct << "/" << acc2[block].total;
+        // Held strings whose swells and sample loops once read as 95 and 130 BPM.
+        EXPECT_GE (noBeat[block].total, 2);
+        EXPECT_EQ (noBeat[block].correct, noBeat[block].total);
     }
 }

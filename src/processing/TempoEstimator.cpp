@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tonvek
 {
@@ -11,7 +12,12 @@ namespace
     constexpr double midBandHz = 2500.0;       ///< snare body between, hats and clicks above
     constexpr double periodicityFloor = 0.2;   ///< below this normalised correlation there is no clear beat (a pad's swell reaches 0.14)
     constexpr double onsetToLevelFloor = 0.03; ///< a held tone rises far less than this per frame, relative to its level
-    constexpr double halfBeatRatio = 0.47;     ///< half periods of slow grooves correlate below 0.43 of the period, of fast ones above 0.5
+    /** A beat puts most of its rise into a few frames (the hits): grooves put 0.5 ... 0.8 of
+        the onset sum into their loudest tenth of frames, the swells, vibrato and sample loops
+        of held strings, pads and voices 0.32 ... 0.45. */
+    constexpr double beatOnsetShare = 0.475;
+    constexpr int loudestFramesDivisor = 10;
+    constexpr double halfBeatRatio = 0.47; ///< half periods of slow grooves correlate below 0.43 of the period, of fast ones above 0.5
 
     /** Weights of the correlation at one, two, three and four beat periods: the beat counts most,
         the bar confirms it. */
@@ -145,6 +151,11 @@ std::optional<double> TempoEstimator::estimateBpm() noexcept
         return std::nullopt;
     mean /= count;
 
+    // A held tone rises a little in every frame (vibrato, a pad's swell, a sample's loop),
+    // often periodically enough to pass for a slow groove; a beat rises in its hits.
+    if (loudestOnsetShare (count) < beatOnsetShare)
+        return std::nullopt;
+
     // Autocorrelation of the mean-free onset strengths, each lag averaged over its overlap.
     // Four running sums let the products overlap instead of waiting on one another (this
     // loop is most of the estimator's cost).
@@ -226,6 +237,18 @@ std::optional<double> TempoEstimator::estimateBpm() noexcept
         }
     }
     return bestBpm;
+}
+
+double TempoEstimator::loudestOnsetShare (int count) noexcept
+{
+    std::copy (ordered.begin(), ordered.begin() + count, loudest.begin());
+    const auto top = std::max (1, count / loudestFramesDivisor);
+    std::nth_element (loudest.begin(), loudest.begin() + (top - 1), loudest.begin() + count, std::greater<>());
+    double topSum = 0.0, sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        (i < top ? topSum : sum) += loudest[static_cast<size_t> (i)];
+    sum += topSum;
+    return sum > 0.0 ? topSum / sum : 0.0;
 }
 
 std::optional<double> TempoEstimator::publish (double measuredBpm, double currentBpm) noexcept

@@ -46,6 +46,8 @@ private:
     void setSampleRate (double sampleRate) noexcept;
     void endFrame() noexcept;
     std::optional<double> estimateBpm() noexcept;
+    /** The share of the onset sum (the first `count` of `ordered`) in its loudest tenth of frames. */
+    double loudestOnsetShare (int count) noexcept;
     std::optional<double> publish (double measuredBpm, double currentBpm) noexcept;
 
     double rate = 0.0;
@@ -63,6 +65,7 @@ private:
     int framesSinceEstimate = 0;
 
     std::array<double, historySize> ordered {};
+    std::array<double, historySize> loudest {}; ///< scratch for the loudest frames
     std::array<double, maxLag + 1> correlation {};
 
     double pendingBpm = 0.0; ///< a jump away from the published tempo waits for a second vote
