@@ -522,7 +522,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
                                    float& hz, int& pitchClass, float& score,
                                    int* altPitchClasses, float* altScores, int* altCount)
 {
-    const auto sampleRate = getSampleRate();
+    const auto sampleRate = hpsRate();
     if (samples == nullptr || count <= 0 || sampleRate < 1.0)
         return false;
 

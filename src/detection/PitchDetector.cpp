@@ -53,7 +53,7 @@ void PitchDetector::setCancelFlag (const std::atomic<bool>* flag) noexcept
 PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& samples, TonvekKeyDetect::DetectBand band)
 {
     HpsResult result;
-    const auto sampleRate = getSampleRate();
+    const auto sampleRate = hpsRate();
     const auto count = static_cast<int> (samples.size());
     if (count < 512 || sampleRate < 1.0)
         return result;
@@ -243,6 +243,12 @@ KeyEstimate PitchDetector::detectKeyFromRecent (double seconds, bool keyFromBass
     if (copied < 512)
         return {};
 
+    const auto factor = tonvek::AnalysisDecimator::factorFor (sampleRate);
+    decimator.decimate (analysisSamples, factor);
+    const juce::ScopedValueSetter<double> useRate (analysisRate, sampleRate / factor);
+    if (isCancelled())
+        return {};
+
     if (material == MaterialMode::singleNote)
     {
         const auto hps = analyseHps (analysisSamples, band);
@@ -253,7 +259,7 @@ KeyEstimate PitchDetector::detectKeyFromRecent (double seconds, bool keyFromBass
 
     // A loop's key is the key of its chords over the whole stretch: a limited band narrows
     // what the key detector listens to, but the pitch tracker's loudest note never replaces it.
-    const auto result = detector.analyse (analysisSamples.data(), copied, sampleRate, keyFromBass, material, band);
+    const auto result = detector.analyse (analysisSamples.data(), static_cast<int> (analysisSamples.size()), analysisRate, keyFromBass, material, band);
 
     if (! result.valid || isCancelled())
         return {};

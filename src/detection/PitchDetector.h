@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/AnalysisDecimator.h"
 #include "detection/CaptureRing.h"
 #include "detection/KeyDetector.h"
 
@@ -30,11 +31,12 @@ struct KeyEstimate
 /** Finds the root note of the captured input.
 
     Holds the capture ring (`recent`), a 16384-point FFT for the harmonic
-    pitch tracker and the key detector. "Single note" material uses the
+    pitch tracker and the key detector. Audio captured at 88.2 kHz or more is
+    first brought down to 44.1 or 48 kHz. "Single note" material uses the
     tracker alone: each frame's fundamental is the candidate with the most
-    harmonic support, and frames vote per pitch class. Other materials run the
-    key detector, and a band limited to octave 3 or octaves 3 & 4 lets the
-    tracker override its root.
+    harmonic support, frames vote per pitch class, and the winner's tuning is
+    averaged over the frames that voted for it. Other materials run the key
+    detector over the whole stretch; a limited band narrows what it listens to.
 
     The ring is written by the audio thread; everything else runs on one
     analysing thread at a time (the work buffers are members, reused from call
@@ -92,11 +94,15 @@ private:
     static constexpr int numBins = fftSize / 2;   // magnitudes 0 ... 8192
 
     bool isCancelled() const noexcept { return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed); }
+    /** The rate the pitch tracker reads: the decimated rate during a detection, else the ring's. */
+    double hpsRate() const noexcept { return analysisRate > 0.0 ? analysisRate : getSampleRate(); }
     KeyEstimate estimateFromHps (const HpsResult& hps) const;
 
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> fftBuffer;
     std::vector<float> analysisSamples;
+    tonvek::AnalysisDecimator decimator;
+    double analysisRate = 0.0; ///< set for the length of one detection
     TonvekKeyDetect::Detector detector;
     tonvek::CaptureRing recent;
     const std::atomic<bool>* cancelFlag = nullptr;
