@@ -1,6 +1,6 @@
 // Speed of key detection (detectKeyFromRecent on 4, 30 and 120 s of captured
-// audio per material) and of the standalone tempo estimate per block, in
-// seconds of audio per second of CPU.
+// audio per material, and 30 s captured at 96 kHz, which is decimated first) and
+// of the standalone tempo estimate per block, in seconds of audio per second of CPU.
 
 #include "BenchSupport.h"
 
@@ -19,9 +19,9 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** A four-second I-IV-V-I loop in D major: chords of six-partial tones in
     octave 4 over the chord roots in octave 3, tiled to `seconds`. */
-std::vector<float> chordLoop (double seconds)
+std::vector<float> chordLoop (double seconds, double rate)
 {
-    const auto perChord = static_cast<int> (benchSampleRate);
+    const auto perChord = static_cast<int> (rate);
     const int roots[4] = { 62, 67, 69, 62 };
     std::vector<float> loop (static_cast<size_t> (4 * perChord), 0.0f);
 
@@ -34,22 +34,22 @@ std::vector<float> chordLoop (double seconds)
             const auto gain = note < root ? 0.3 : 0.15;
             for (int k = 1; k <= 6; ++k)
                 for (int i = 0; i < perChord; ++i)
-                    loop[static_cast<size_t> (c * perChord + i)] += static_cast<float> (gain / k * std::sin (twoPi * k * f0 * i / benchSampleRate));
+                    loop[static_cast<size_t> (c * perChord + i)] += static_cast<float> (gain / k * std::sin (twoPi * k * f0 * i / rate));
         }
     }
 
-    std::vector<float> out (static_cast<size_t> (seconds * benchSampleRate));
+    std::vector<float> out (static_cast<size_t> (seconds * rate));
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = loop[i % loop.size()];
     return out;
 }
 
-void detectKey (benchmark::State& state, TonvekKeyDetect::MaterialMode material, double seconds)
+void detectKey (benchmark::State& state, TonvekKeyDetect::MaterialMode material, double seconds, double rate)
 {
-    const auto audio = chordLoop (seconds);
+    const auto audio = chordLoop (seconds, rate);
     PitchDetector detector;
     auto& ring = detector.getRecent();
-    ring.prepare (benchSampleRate, static_cast<int> (audio.size()));
+    ring.prepare (rate, static_cast<int> (audio.size()));
     ring.write (audio.data(), static_cast<int> (audio.size()));
 
     for (auto _ : state)
@@ -95,10 +95,15 @@ const bool registered = [] {
     };
 
     for (const auto& [name, material] : materials)
+    {
         for (auto seconds : { 4, 30, 120 })
             benchmark::RegisterBenchmark (("DetectKey/" + std::string (name) + "/" + std::to_string (seconds) + "s").c_str(),
-                                          [material = material, seconds] (benchmark::State& s) { detectKey (s, material, seconds); })
+                                          [material = material, seconds] (benchmark::State& s) { detectKey (s, material, seconds, benchSampleRate); })
                 ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark (("DetectKey/" + std::string (name) + "/30s/96k").c_str(),
+                                      [material = material] (benchmark::State& s) { detectKey (s, material, 30, 96000.0); })
+            ->Unit (benchmark::kMillisecond);
+    }
 
     benchmark::RegisterBenchmark ("Tempo/512", tempoPerBlock);
     return true;
