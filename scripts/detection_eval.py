@@ -4,7 +4,8 @@ accuracy table: per set, material, band, category, sample rate and block size,
 split into the development and the held-out part. With --peers, aubio's
 yinfft pitch tracker and beat tracker run on the same files for comparison.
 
-Standard library only. Exit status 0; the table is the result.
+Standard library only (the corpus script needs numpy, this one does not).
+Exit status 0; the table is the result.
 """
 
 import argparse
