@@ -92,21 +92,16 @@ TEST (PitchDetector, ChosenBinIsTheLowestPeakWithAnOctavePartner)
     detector.setSampleRate (sampleRate);
     const auto frame = TestSignals::harmonicTone (98.0, sampleRate, 16384, { 1.0f, 1.0f, 1.0f });
 
-    float hz = 0.0f, score = 0.0f;
-    int pc = -1;
-    std::array<int, 3> alt { -1, -1, -1 };
-    std::array<float, 3> altScores {};
-    int altCount = -1;
-    ASSERT_TRUE (detector.scoreHpsFrame (frame.data(), 16384, DetectBand::full, hz, pc, score, alt.data(), altScores.data(), &altCount));
-    EXPECT_EQ (pc, 7);
-    EXPECT_NEAR (hz, 98.0, 0.5);
-    ASSERT_GE (altCount, 1);
-    EXPECT_EQ (alt[0], 7);
+    const auto frameScore = detector.scoreHpsFrame (frame.data(), 16384, DetectBand::full);
+    ASSERT_TRUE (frameScore.has_value());
+    EXPECT_EQ (frameScore->pitchClass, 7);
+    EXPECT_NEAR (frameScore->hz, 98.0, 0.5);
+    ASSERT_GE (frameScore->altCount, 1);
+    EXPECT_EQ (frameScore->altPitchClasses[0], 7);
 
-    // Without the alternative pointers nothing is written there.
-    int untouched = 42;
-    ASSERT_TRUE (detector.scoreHpsFrame (frame.data(), 16384, DetectBand::full, hz, pc, score, nullptr, altScores.data(), &untouched));
-    EXPECT_EQ (untouched, 42);
+    // A silent frame has no fundamental.
+    const std::vector<float> silent (16384, 0.0f);
+    EXPECT_FALSE (detector.scoreHpsFrame (silent.data(), 16384, DetectBand::full).has_value());
 }
 
 TEST (PitchDetector, TooLittleAudioOrSilenceIsInvalid)

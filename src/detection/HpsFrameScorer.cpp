@@ -480,9 +480,9 @@ double refineFundamental (const Spectrum& s, double x, double topMag)
 }
 
 /** Up to three pitch classes: the best, then its fifth, near scores and entries with a
-    harmonic on the top peak, then the top peak's own class. Returns how many. */
-int listAlternatives (const ScoreTable& table, int best, const Spectrum& s, const FrameFacts& facts,
-                      int* altPitchClasses, float* altScores)
+    harmonic on the top peak, then the top peak's own class. */
+void listAlternatives (const ScoreTable& table, int best, const Spectrum& s, const FrameFacts& facts,
+                       PitchDetector::FrameScore& frame)
 {
     const auto bestEntry = table.entries[idx (best)];
     int listed = 0;
@@ -490,10 +490,10 @@ int listAlternatives (const ScoreTable& table, int best, const Spectrum& s, cons
         if (listed >= kMaxAlternatives)
             return;
         for (int i = 0; i < listed; ++i)
-            if (altPitchClasses[i] == pc)
+            if (frame.altPitchClasses[idx (i)] == pc)
                 return;
-        altPitchClasses[listed] = pc;
-        altScores[listed] = static_cast<float> (score);
+        frame.altPitchClasses[idx (listed)] = pc;
+        frame.altScores[idx (listed)] = static_cast<float> (score);
         ++listed;
     };
 
@@ -514,21 +514,19 @@ int listAlternatives (const ScoreTable& table, int best, const Spectrum& s, cons
     if (topPc != bestEntry.pitchClass)
         offer (topPc, std::log (facts.topMag + 1.0e-12));
 
-    return listed;
+    frame.altCount = listed;
 }
 } // namespace
 
-bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band,
-                                   float& hz, int& pitchClass, float& score,
-                                   int* altPitchClasses, float* altScores, int* altCount)
+std::optional<PitchDetector::FrameScore> PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band)
 {
     const auto sampleRate = hpsRate();
     if (samples == nullptr || count <= 0 || sampleRate < 1.0)
-        return false;
+        return std::nullopt;
 
     // Magnitudes of bins 0 ... 8192; a frame below the RMS floor scores nothing.
     if (! TonvekKeyDetect::hannMagnitudes (fft, fftBuffer, samples, std::min (count, fftSize), 0.003))
-        return false;
+        return std::nullopt;
 
     const auto limits = TonvekKeyDetect::bandLimits (band);
     const auto lowerEdge = static_cast<double> (limits.lowHz);
@@ -540,7 +538,7 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     s.kLo = std::max (1, static_cast<int> (std::ceil (kLowestHz / s.binHz)));
     s.kHi = std::min ({ static_cast<int> (std::floor (kSpectrumTopHz / s.binHz)), static_cast<int> (std::floor (kFundamentalCeilingHz / s.binHz)), numBins });
     if (s.kHi <= s.kLo)
-        return false;
+        return std::nullopt;
 
     for (int k = s.kLo; k <= s.kHi; ++k)
     {
@@ -549,11 +547,11 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
     }
     s.mean /= (s.kHi - s.kLo + 1);
     if (s.peakMag < 1.0e-12 || s.kLo + 1 >= s.kHi)
-        return false;
+        return std::nullopt;
 
     const auto peaks = findPeaks (s);
     if (peaks.count == 0)
-        return false;
+        return std::nullopt;
 
     FrameFacts facts;
     facts.topBin = peaks.peaks[0].bin;
@@ -564,18 +562,16 @@ bool PitchDetector::scoreHpsFrame (const float* samples, int count, TonvekKeyDet
 
     auto table = buildScoreTable (s, peaks, facts);
     if (table.size == 0)
-        return false;
+        return std::nullopt;
 
     sortTable (table);
     const auto best = applyFrameEvidence (table, arbitrateFifthsAndOctaves (table), s, facts);
     const auto& bestEntry = table.entries[idx (best)];
 
-    hz = static_cast<float> (refineFundamental (s, bestEntry.x, facts.topMag) * s.binHz);
-    pitchClass = bestEntry.pitchClass;
-    score = static_cast<float> (bestEntry.score);
-
-    if (altPitchClasses != nullptr && altScores != nullptr && altCount != nullptr)
-        *altCount = listAlternatives (table, best, s, facts, altPitchClasses, altScores);
-
-    return true;
+    FrameScore frame;
+    frame.hz = static_cast<float> (refineFundamental (s, bestEntry.x, facts.topMag) * s.binHz);
+    frame.pitchClass = bestEntry.pitchClass;
+    frame.score = static_cast<float> (bestEntry.score);
+    listAlternatives (table, best, s, facts, frame);
+    return frame;
 }

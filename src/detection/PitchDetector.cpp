@@ -33,100 +33,79 @@ double detuneFromPitchClass (double hz, int pitchClass) noexcept
     return d - 12.0 * std::round (d / 12.0);
 }
 
-/** Frames further than this from their pitch class (semitones) are between notes, and
-    left out of the note's tuning. */
-constexpr double kTuningReach = 0.6;
-} // namespace
+constexpr double kHopSeconds = 0.08; ///< frames start every 80 ms (at least a quarter frame apart)
+constexpr double kVoteOffset = 20.0; ///< frame scores (log magnitudes) reach down to about -20: every frame votes
+constexpr double kMinVote = 0.05;    ///< ... and even the weakest counts a little
+constexpr double kTuningReach = 0.6; ///< semitones: frames further from their pitch class are between notes
+constexpr double kRankedFloor = 0.2; ///< the chosen class's score when it is ranked although it never won a vote
+constexpr float kMinCandidateConfidence = 0.08f;
+constexpr float kMaxAlternativeConfidence = 0.95f; ///< an alternative never looks as sure as the chosen note
 
-PitchDetector::PitchDetector()
-    : fftBuffer (static_cast<size_t> (2 * fftSize), 0.0f)
+/** A strong fifth below the winner usually means the winner is that note's third
+    harmonic (or, an octave down, its second harmonic's fifth). */
+constexpr double kThirdHarmonicLow = 2.7, kThirdHarmonicHigh = 3.4; ///< frequency ratios read as 3:1
+constexpr double kFifthLow = 1.4, kFifthHigh = 1.6;                 ///< ... and as 3:2
+constexpr double kHarmonicFifthShare = 0.22;                        ///< at a harmonic ratio, this share of the winner's votes takes over
+constexpr double kLowerFifthShare = 0.72;                           ///< otherwise a lower fifth needs this share
+
+/** The frames' votes per pitch class. */
+struct Votes
 {
-}
-
-void PitchDetector::setCancelFlag (const std::atomic<bool>* flag) noexcept
-{
-    cancelFlag = flag;
-    detector.setCancelFlag (flag);
-}
-
-//==============================================================================
-PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& samples, TonvekKeyDetect::DetectBand band)
-{
-    HpsResult result;
-    const auto sampleRate = hpsRate();
-    const auto count = static_cast<int> (samples.size());
-    if (count < 512 || sampleRate < 1.0)
-        return result;
-
-    std::array<double, 12> bestScore, bestHz {}, sumScore {};
+    std::array<double, 12> sum {};
+    std::array<double, 12> bestScore {};
+    std::array<double, 12> bestHz {};
     // Each pitch class's tuning, averaged over every frame that voted for it: one frame's
     // refined peak still wanders by a few cents.
-    std::array<double, 12> sumDetune {}, sumDetuneWeight {};
-    bestScore.fill (-1.0e30);
+    std::array<double, 12> detune {}, detuneWeight {};
+    PitchDetector::FrameScore newest; ///< alternatives of the last frame scored
+    bool any = false;
 
-    const auto frameLen = std::min (count, fftSize);
-    const auto hop = std::max (static_cast<int> (TonvekKeyDetect::roundHalfEven (0.08 * sampleRate)), frameLen / 4);
+    Votes() { bestScore.fill (-1.0e30); }
 
-    std::array<int, 3> frameAltPcs { -1, -1, -1 };
-    std::array<float, 3> frameAltScores {};
-    int frameAltCount = 0;
-    bool anyScored = false;
-
-    const auto scoreFrame = [&] (int start) {
-        float hz = 0.0f, score = 0.0f;
-        int pc = 0;
-        std::array<int, 3> altPcs { -1, -1, -1 };
-        std::array<float, 3> altScores {};
-        int altCount = 0;
-        if (! scoreHpsFrame (samples.data() + start, frameLen, band, hz, pc, score, altPcs.data(), altScores.data(), &altCount))
-            return;
-
-        anyScored = true;
-        const auto vote = std::max (static_cast<double> (score) + 20.0, 0.05);
-        sumScore[idx (pc)] += vote;
-        if (const auto detune = detuneFromPitchClass (static_cast<double> (hz), pc); std::abs (detune) <= kTuningReach)
-        {
-            sumDetune[idx (pc)] += vote * detune;
-            sumDetuneWeight[idx (pc)] += vote;
-        }
-        if (static_cast<double> (score) > bestScore[idx (pc)])
-        {
-            bestScore[idx (pc)] = static_cast<double> (score);
-            bestHz[idx (pc)] = static_cast<double> (hz);
-        }
-        frameAltPcs = altPcs;
-        frameAltScores = altScores;
-        frameAltCount = altCount;
-    };
-
-    for (int start = 0; start + frameLen <= count; start += hop)
+    void add (const PitchDetector::FrameScore& frame) noexcept
     {
-        if (isCancelled())
-            return {};
-        scoreFrame (start);
+        const auto pc = idx (frame.pitchClass);
+        const auto score = static_cast<double> (frame.score);
+        const auto hz = static_cast<double> (frame.hz);
+        const auto vote = std::max (score + kVoteOffset, kMinVote);
+        any = true;
+        sum[pc] += vote;
+        if (const auto d = detuneFromPitchClass (hz, frame.pitchClass); std::abs (d) <= kTuningReach)
+        {
+            detune[pc] += vote * d;
+            detuneWeight[pc] += vote;
+        }
+        if (score > bestScore[pc])
+        {
+            bestScore[pc] = score;
+            bestHz[pc] = hz;
+        }
+        newest = frame;
     }
-    scoreFrame (count - frameLen); // the newest samples always get a frame
+};
 
-    if (! anyScored || isCancelled())
-        return {};
-
+/** The pitch class with the most votes, unless it is the harmonic of a strong fifth
+    below; -1 when no frame found a fundamental. */
+int chooseRoot (const Votes& votes) noexcept
+{
+    const auto& sum = votes.sum;
+    const auto& bestHz = votes.bestHz;
     int q = 0;
     for (int pc = 1; pc < 12; ++pc)
-        if (sumScore[idx (pc)] > sumScore[idx (q)])
+        if (sum[idx (pc)] > sum[idx (q)])
             q = pc;
 
-    // A strong fifth below usually means q is the third harmonic of that note.
     const auto r = (q + 5) % 12;
-    if (sumScore[idx (r)] > 1.0e-6 && bestHz[idx (q)] > 1.0 && bestHz[idx (r)] > 1.0)
+    if (sum[idx (r)] > 1.0e-6 && bestHz[idx (q)] > 1.0 && bestHz[idx (r)] > 1.0)
     {
         const auto ratio = bestHz[idx (q)] / bestHz[idx (r)];
-        const auto harmonicRatio = (ratio >= 2.7 && ratio <= 3.4) || (ratio >= 1.4 && ratio <= 1.6);
+        const auto harmonicRatio = (ratio >= kThirdHarmonicLow && ratio <= kThirdHarmonicHigh) || (ratio >= kFifthLow && ratio <= kFifthHigh);
         if (harmonicRatio)
         {
-            if (sumScore[idx (r)] >= 0.22 * sumScore[idx (q)])
+            if (sum[idx (r)] >= kHarmonicFifthShare * sum[idx (q)])
                 q = r;
         }
-        else if (sumScore[idx (r)] >= 0.72 * sumScore[idx (q)] && bestHz[idx (r)] < bestHz[idx (q)])
+        else if (sum[idx (r)] >= kLowerFifthShare * sum[idx (q)] && bestHz[idx (r)] < bestHz[idx (q)])
         {
             q = r;
         }
@@ -136,20 +115,26 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
     {
         int fallback = -1;
         for (int pc = 0; pc < 12; ++pc)
-            if (bestHz[idx (pc)] > 1.0 && (fallback < 0 || sumScore[idx (pc)] > sumScore[idx (fallback)]))
+            if (bestHz[idx (pc)] > 1.0 && (fallback < 0 || sum[idx (pc)] > sum[idx (fallback)]))
                 fallback = pc;
-        if (fallback < 0)
-            return {};
         q = fallback;
     }
+    return q;
+}
 
-    auto hz = bestHz[idx (q)];
-    if (const auto bestDetune = detuneFromPitchClass (hz, q); sumDetuneWeight[idx (q)] > 0.0 && std::abs (bestDetune) <= kTuningReach)
-        hz *= std::exp2 ((sumDetune[idx (q)] / sumDetuneWeight[idx (q)] - bestDetune) / 12.0);
-    result.hz = static_cast<float> (hz);
-    result.valid = true;
+/** The root's frequency: its best frame's octave, with the tuning of all its frames. */
+double tunedFrequency (const Votes& votes, int q) noexcept
+{
+    auto hz = votes.bestHz[idx (q)];
+    if (const auto bestDetune = detuneFromPitchClass (hz, q); votes.detuneWeight[idx (q)] > 0.0 && std::abs (bestDetune) <= kTuningReach)
+        hz *= std::exp2 ((votes.detune[idx (q)] / votes.detuneWeight[idx (q)] - bestDetune) / 12.0);
+    return hz;
+}
 
-    // Ranking by votes, with q in front.
+/** Up to three pitch classes, the root first, then the classes related to it by vote,
+    then (when only the root voted) the newest frame's related alternatives. */
+void rankCandidates (const Votes& votes, int q, PitchDetector::HpsResult& result) noexcept
+{
     struct Ranked
     {
         int pc;
@@ -158,8 +143,8 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
     std::array<Ranked, 13> ranking {};
     int numRanked = 0;
     for (int pc = 0; pc < 12; ++pc)
-        if (sumScore[idx (pc)] > 0.0)
-            ranking[idx (numRanked++)] = { pc, sumScore[idx (pc)] };
+        if (votes.sum[idx (pc)] > 0.0)
+            ranking[idx (numRanked++)] = { pc, votes.sum[idx (pc)] };
     std::stable_sort (ranking.begin(), ranking.begin() + numRanked, [] (const Ranked& a, const Ranked& b) { return a.score > b.score; });
 
     const auto qPos = std::find_if (ranking.begin(), ranking.begin() + numRanked, [q] (const Ranked& e) { return e.pc == q; });
@@ -170,7 +155,7 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
     else
     {
         std::copy_backward (ranking.begin(), ranking.begin() + numRanked, ranking.begin() + numRanked + 1);
-        ranking[0] = { q, std::max (0.2, sumScore[idx (q)]) };
+        ranking[0] = { q, std::max (kRankedFloor, votes.sum[idx (q)]) };
         numRanked = std::min (numRanked + 1, 12);
     }
 
@@ -191,10 +176,58 @@ PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& sa
             add (ranking[idx (i)].pc, ranking[idx (i)].score);
 
     if (result.topCount <= 1)
-        for (int i = 0; i < frameAltCount; ++i)
-            if (isRelatedToRoot (frameAltPcs[idx (i)], q))
-                add (frameAltPcs[idx (i)], static_cast<double> (frameAltScores[idx (i)]));
+        for (int i = 0; i < votes.newest.altCount; ++i)
+            if (isRelatedToRoot (votes.newest.altPitchClasses[idx (i)], q))
+                add (votes.newest.altPitchClasses[idx (i)], static_cast<double> (votes.newest.altScores[idx (i)]));
+}
+} // namespace
 
+PitchDetector::PitchDetector()
+    : fftBuffer (static_cast<size_t> (2 * fftSize), 0.0f)
+{
+}
+
+void PitchDetector::setCancelFlag (const std::atomic<bool>* flag) noexcept
+{
+    cancelFlag = flag;
+    detector.setCancelFlag (flag);
+}
+
+//==============================================================================
+PitchDetector::HpsResult PitchDetector::analyseHps (const std::vector<float>& samples, TonvekKeyDetect::DetectBand band)
+{
+    const auto sampleRate = hpsRate();
+    const auto count = static_cast<int> (samples.size());
+    if (count < 512 || sampleRate < 1.0)
+        return {};
+
+    const auto frameLen = std::min (count, fftSize);
+    const auto hop = std::max (static_cast<int> (TonvekKeyDetect::roundHalfEven (kHopSeconds * sampleRate)), frameLen / 4);
+
+    Votes votes;
+    const auto scoreFrame = [&] (int start) {
+        if (const auto frame = scoreHpsFrame (samples.data() + start, frameLen, band))
+            votes.add (*frame);
+    };
+    for (int start = 0; start + frameLen <= count; start += hop)
+    {
+        if (isCancelled())
+            return {};
+        scoreFrame (start);
+    }
+    scoreFrame (count - frameLen); // the newest samples always get a frame
+
+    if (! votes.any || isCancelled())
+        return {};
+
+    const auto q = chooseRoot (votes);
+    if (q < 0)
+        return {};
+
+    HpsResult result;
+    result.hz = static_cast<float> (tunedFrequency (votes, q));
+    result.valid = true;
+    rankCandidates (votes, q, result);
     return result;
 }
 
@@ -217,7 +250,7 @@ KeyEstimate PitchDetector::estimateFromHps (const HpsResult& hps) const
     for (int i = 0; i < hps.topCount; ++i)
         maxScore = std::max (maxScore, hps.topScores[idx (i)]);
     for (int i = 0; i < hps.topCount; ++i)
-        addUniqueCandidate (estimate, hps.topPitchClasses[idx (i)], std::clamp (hps.topScores[idx (i)] / maxScore, 0.08f, 0.95f));
+        addUniqueCandidate (estimate, hps.topPitchClasses[idx (i)], std::clamp (hps.topScores[idx (i)] / maxScore, kMinCandidateConfidence, kMaxAlternativeConfidence));
 
     return estimate;
 }

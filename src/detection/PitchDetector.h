@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 /** What Detect key found in the recent input. */
@@ -45,12 +46,16 @@ struct KeyEstimate
 class PitchDetector
 {
 public:
-    /** One fundamental from one frame, with its alternatives. */
+    /** One fundamental from one frame, with its alternatives: up to three pitch classes,
+        the chosen one first. */
     struct FrameScore
     {
         float hz = 0.0f;
         int pitchClass = 0;
         float score = 0.0f;
+        std::array<int, 3> altPitchClasses { -1, -1, -1 };
+        std::array<float, 3> altScores {};
+        int altCount = 0;
     };
 
     struct HpsResult
@@ -75,11 +80,9 @@ public:
     /** The harmonic pitch tracker over overlapping frames of `samples`. */
     HpsResult analyseHps (const std::vector<float>& samples, TonvekKeyDetect::DetectBand band);
 
-    /** The most likely fundamental of one frame (up to 16384 samples). The
-        alternatives are written only when all three pointers are given. */
-    bool scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band,
-                        float& hz, int& pitchClass, float& score,
-                        int* altPitchClasses = nullptr, float* altScores = nullptr, int* altCount = nullptr);
+    /** The most likely fundamental of one frame (up to 16384 samples), or nothing for a
+        frame below the level floor or without a peak. */
+    std::optional<FrameScore> scoreHpsFrame (const float* samples, int count, TonvekKeyDetect::DetectBand band);
 
     /** The rate of the captured audio (the ring's rate). */
     double getSampleRate() const noexcept { return recent.getSampleRate(); }
