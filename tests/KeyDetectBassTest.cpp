@@ -1,4 +1,5 @@
-// Bass-root estimation and its fusion with the profile result.
+// Bass-root estimation, the Auto fallback on the dominant pitch class, and the bass
+// deciding the key under chords.
 
 #include "support/DetectionFixtures.h"
 #include "support/TestSignals.h"
@@ -31,20 +32,9 @@ PitchWeights weightsOf (std::initializer_list<int> pitchClasses, double weight =
     return w;
 }
 
-struct BassEstimate
+Detector::BassEstimate estimateBass (Detector& detector, const std::vector<float>& audio)
 {
-    bool usable = false;
-    int root = -1;
-    float confidence = 0.0f;
-    bool minor = false;
-};
-
-BassEstimate estimateBass (Detector& detector, const std::vector<float>& audio)
-{
-    BassEstimate e;
-    e.root = 0;
-    e.usable = detector.estimateBassRoot (audio.data(), static_cast<int> (audio.size()), sampleRate, e.root, e.confidence, &e.minor);
-    return e;
+    return detector.estimateBassRoot (audio.data(), static_cast<int> (audio.size()), sampleRate);
 }
 } // namespace
 
@@ -124,92 +114,6 @@ TEST (KeyDetectBass, AutoFallbackPrefersTheNoteTheDominantIsTheFifthOf)
     w[0] = 0.0;
     w[2] = 0.9;
     EXPECT_EQ (Detector::rootFromDominantPitchClass (w).root, 7);
-}
-
-TEST (KeyDetectFusion, BassOnTheTonicOfADiatonicCollectionStands)
-{
-    // Every major key with its tonic in the bass stays major on that tonic, although the
-    // same collection fits its relative minor exactly as well.
-    for (int key = 0; key < 12; ++key)
-    {
-        SCOPED_TRACE (key);
-        PitchWeights w {};
-        for (int degree : { 0, 2, 4, 5, 7, 9, 11 })
-            w[static_cast<size_t> ((key + degree) % 12)] = 1.0;
-
-        bool minor = true;
-        const auto fused = Detector::resolveTonicFromPitchCollection (w, key, 0.5f, minor);
-        EXPECT_EQ (fused.root, key);
-        EXPECT_FALSE (minor);
-        EXPECT_GE (fused.confidence, 0.5f);
-
-        // Its relative minor in the bass is taken as the minor tonic.
-        const auto relative = (key + 9) % 12;
-        minor = false;
-        const auto fusedMinor = Detector::resolveTonicFromPitchCollection (w, relative, 0.5f, minor);
-        EXPECT_EQ (fusedMinor.root, relative);
-        EXPECT_TRUE (minor);
-    }
-}
-
-TEST (KeyDetectFusion, ClearlyBetterScaleMovesTheRoot)
-{
-    // A harmonic-minor collection (G# raised) over its relative major in the bass: the minor
-    // tonic fits clearly better and replaces the bass, with the fit as confidence.
-    const auto w = weightsOf ({ 9, 11, 0, 2, 4, 5, 8 });
-    bool minor = false;
-    const auto fused = Detector::resolveTonicFromPitchCollection (w, 0, 0.3f, minor);
-    EXPECT_EQ (fused.root, 9);
-    EXPECT_TRUE (minor);
-    EXPECT_FLOAT_EQ (fused.confidence, 1.0f);
-}
-
-TEST (KeyDetectFusion, FusedRootReplacesTheProfileRoot)
-{
-    Detector detector;
-
-    // A C major chroma; the profile said G with its own candidates.
-    Chroma chroma {};
-    for (int pc : { 0, 4, 7 })
-        chroma[static_cast<size_t> (3 * pc)] = 1.0;
-    Result profile;
-    profile.valid = true;
-    profile.root = 7;
-    profile.confidence = 0.95f;
-    profile.margin = 0.3f;
-    Detector::pushCandidate (profile, 7, false, 0.95f);
-    Detector::pushCandidate (profile, 2, false, 0.9f);
-    Detector::pushCandidate (profile, 4, true, 0.85f);
-
-    const auto r = detector.fuseBassWithProfile (chroma, profile, 0, 0.6f, false);
-    EXPECT_TRUE (r.valid);
-    EXPECT_EQ (r.root, 0);
-    EXPECT_FALSE (r.minor);
-    EXPECT_LE (r.candidateCount, 3);
-    EXPECT_EQ (r.candidates[0].root, 0);
-    int keptProfileCandidates = 0;
-    for (int i = 1; i < r.candidateCount; ++i)
-        for (int root : { 7, 2, 4 })
-            keptProfileCandidates += r.candidates[static_cast<size_t> (i)].root == root ? 1 : 0;
-    EXPECT_EQ (keptProfileCandidates, r.candidateCount - 1);
-    EXPECT_GE (keptProfileCandidates, 1);
-
-    // Agreeing with the profile: its confidence plus 0.05 c', not clamped to 1.
-    Result agreeing = profile;
-    agreeing.root = 0;
-    agreeing.confidence = 0.99f;
-    const auto same = detector.fuseBassWithProfile (chroma, agreeing, 0, 1.0f, false);
-    EXPECT_EQ (same.root, 0);
-    EXPECT_FLOAT_EQ (same.confidence, 1.04f);
-    EXPECT_FLOAT_EQ (same.margin, 0.3f);
-
-    // No correlation at the fused root: its own confidence, the profile's margin.
-    const auto flat = detector.fuseBassWithProfile (Chroma {}, profile, 5, 0.3f, true);
-    EXPECT_EQ (flat.root, 5);
-    EXPECT_TRUE (flat.minor);
-    EXPECT_FLOAT_EQ (flat.confidence, 0.3f);
-    EXPECT_FLOAT_EQ (flat.margin, 0.3f);
-    EXPECT_EQ (flat.candidates[0].root, 5);
 }
 
 TEST (KeyDetectFusion, PedalBassDecidesUnderChords)

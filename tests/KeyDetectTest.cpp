@@ -93,22 +93,24 @@ TEST (KeyDetectCandidates, PrimaryCandidateComesFirst)
 
 TEST (KeyDetectScaleFit, ScaleFitAgainstWeights)
 {
-    bool minor = true;
-    EXPECT_DOUBLE_EQ (Detector::scaleFitAgainstWeights ({}, 3, minor), 0.5);
-    EXPECT_FALSE (minor);
+    const auto empty = Detector::scaleFitAgainstWeights ({}, 3);
+    EXPECT_DOUBLE_EQ (empty.fit, 0.5);
+    EXPECT_FALSE (empty.minor);
 
     // A C major triad with the major seventh: inside C major, outside every C minor scale.
     PitchWeights cMajor {};
     cMajor[0] = cMajor[4] = cMajor[7] = cMajor[11] = 1.0;
-    EXPECT_NEAR (Detector::scaleFitAgainstWeights (cMajor, 0, minor), 4.0 / (4.0 + 1.0e-18), 1.0e-12);
-    EXPECT_FALSE (minor);
+    const auto major = Detector::scaleFitAgainstWeights (cMajor, 0);
+    EXPECT_NEAR (major.fit, 4.0 / (4.0 + 1.0e-18), 1.0e-12);
+    EXPECT_FALSE (major.minor);
 
     // A C harmonic-minor collection: minor wins, and the fit counts out-of-scale weight 1.35 times.
     PitchWeights cHarmonic {};
     for (int pc : { 0, 2, 3, 5, 7, 8, 11 })
         cHarmonic[static_cast<size_t> (pc)] = 1.0;
-    EXPECT_DOUBLE_EQ (Detector::scaleFitAgainstWeights (cHarmonic, 0, minor), 7.0 / (7.0 + 1.0e-18));
-    EXPECT_TRUE (minor);
+    const auto harmonic = Detector::scaleFitAgainstWeights (cHarmonic, 0);
+    EXPECT_DOUBLE_EQ (harmonic.fit, 7.0 / (7.0 + 1.0e-18));
+    EXPECT_TRUE (harmonic.minor);
     EXPECT_NEAR (tonicFit (cHarmonic, 0, Scale::maj), 5.0 / (1.35 * 2.0 + 5.0 + 1.0e-18), 1.0e-12); // D# and G# lie outside
 }
 

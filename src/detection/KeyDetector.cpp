@@ -248,22 +248,18 @@ double Detector::stdOf (const Chroma& chroma, double mean) noexcept
     return std::sqrt (sum);
 }
 
-double Detector::scaleFitAgainstWeights (const PitchWeights& weights, int root, bool& minor) noexcept
+ScaleFit Detector::scaleFitAgainstWeights (const PitchWeights& weights, int root) noexcept
 {
     double total = 0.0;
     for (auto w : weights)
         total += w;
 
     if (total <= 1.0e-18)
-    {
-        minor = false;
-        return 0.5;
-    }
+        return {};
 
     const auto major = tonicFit (weights, root, Scale::maj);
     const auto minorFit = minorFamilyFit (weights, root);
-    minor = major <= minorFit;
-    return std::max (major, minorFit);
+    return { std::max (major, minorFit), major <= minorFit };
 }
 
 int Detector::rootOfShift (int shift) noexcept
@@ -303,7 +299,7 @@ double Detector::correlate (const Chroma& chroma, double chromaMean, double chro
 }
 
 //==============================================================================
-bool Detector::chromaFromAudio (const float* samples, int count, double sampleRate, Chroma& chroma)
+std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count, double sampleRate)
 {
     const auto frameLen = std::min (count, fftSize);
     const auto hop = std::max (static_cast<int> (roundHalfEven (0.1 * sampleRate)), frameLen / 4);
@@ -327,7 +323,7 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
     for (int start = 0; start + frameLen <= count; start += hop)
     {
         if (isCancelled())
-            return false;
+            return std::nullopt;
 
         if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, 0.002))
             continue;
@@ -406,7 +402,7 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
     }
 
     if (frames == 0)
-        return false;
+        return std::nullopt;
 
     for (auto& v : sum)
         v /= frames;
@@ -418,6 +414,7 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
             phaseSums[ph] += sum[3 * s + ph];
 
     const auto phase = static_cast<size_t> (std::distance (phaseSums.begin(), std::max_element (phaseSums.begin(), phaseSums.end())));
+    Chroma chroma {};
     for (size_t j = 0; j < 36; ++j)
         chroma[j] = sum[(j + phase) % 36];
 
@@ -426,7 +423,7 @@ bool Detector::chromaFromAudio (const float* samples, int count, double sampleRa
         if (v < 0.2)
             v = 0.0;
 
-    return true;
+    return chroma;
 }
 
 //==============================================================================
@@ -522,9 +519,10 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
 
     limits = bandLimits (band);
 
-    Chroma chroma {};
-    if (! chromaFromAudio (samples, count, sampleRate, chroma))
+    const auto maybeChroma = chromaFromAudio (samples, count, sampleRate);
+    if (! maybeChroma)
         return {};
+    const auto& chroma = *maybeChroma;
 
     const auto weights = pitchWeightsOf (chroma);
     double weightSum = 0.0;
@@ -534,14 +532,8 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
 
     auto result = keyFromChroma (chroma);
 
-    // The bass line is read at most once: the fallback and the fusion share it.
-    std::optional<BassEstimate> bass;
-
     if (material == MaterialMode::automatic && ! result.valid && weightSum > 1.0e-12 && dominance >= 0.42)
-    {
-        bass = estimateBass (samples, count, sampleRate);
-        result = bassFallback (*bass, weights);
-    }
+        result = bassFallback (estimateBassRoot (samples, count, sampleRate), weights);
 
     if (isCancelled())
         return {};
@@ -652,13 +644,6 @@ Result Detector::keyOfStretch (const PitchWeights& weights, const BassHistogram&
 
     ensurePrimaryCandidate (result);
     return result;
-}
-
-Detector::BassEstimate Detector::estimateBass (const float* samples, int count, double sampleRate)
-{
-    BassEstimate bass;
-    bass.usable = estimateBassRoot (samples, count, sampleRate, bass.root, bass.confidence, &bass.minor);
-    return bass;
 }
 
 Result Detector::bassFallback (const BassEstimate& bass, const PitchWeights& weights)

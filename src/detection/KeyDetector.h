@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace TonvekKeyDetect
@@ -29,6 +30,13 @@ double tonicFit (const PitchWeights& weights, int tonic, Scale scale) noexcept;
 /** The best of the natural, harmonic and dorian minor fits on `tonic`. */
 double minorFamilyFit (const PitchWeights& weights, int tonic) noexcept;
 
+/** How well a tonic's major or minor-family scale holds the weights, and which won. */
+struct ScaleFit
+{
+    double fit = 0.5;
+    bool minor = false;
+};
+
 /** Hann window over `length` samples of `frame`, zero padding, FFT: buffer[0 ... N/2]
     become the magnitudes of an N-point `fft` and the rest zeros (`buffer` holds 2N).
     Returns false, leaving `buffer` alone, for a frame whose RMS is below rmsFloor. */
@@ -38,10 +46,11 @@ bool hannMagnitudes (juce::dsp::FFT& fft, std::vector<float>& buffer, const floa
     a margin and up to three candidate roots.
 
     A 36-bin chroma of whitened spectral peaks is correlated against six
-    stored key profiles; depending on the material and the Key from Bass
-    switch the bass line (lowest strong partial, frame by frame) is then
-    fused with the profile result. Worker thread only: the FFT buffers are
-    members and are reused from call to call.
+    stored key profiles. With the bass in play (Mix / loop, or Key from
+    Bass) the key is that of the whole stretch: the chroma with the bass
+    line's histogram (lowest strong partial, frame by frame) against the
+    probe-tone profiles, the bass weighted. Worker thread only: the FFT
+    buffers are members and are reused from call to call.
 */
 class Detector
 {
@@ -64,9 +73,9 @@ public:
     /** sqrt (sum of squared deviations from mean): the spread used by the correlations. */
     static double stdOf (const Chroma& chroma, double mean) noexcept;
 
-    /** The best of the major and minor-family fits of the weights on `root`;
-        minor tells which family won (major on ties goes to minor). */
-    static double scaleFitAgainstWeights (const PitchWeights& weights, int root, bool& minor) noexcept;
+    /** The best of the major and minor-family fits of the weights on `root`, and
+        whether the minor family won (a tie goes to minor). */
+    static ScaleFit scaleFitAgainstWeights (const PitchWeights& weights, int root) noexcept;
 
     /** The root that a stage-1 or stage-2 profile shift stands for (a third of a
         semitone below C is still C). */
@@ -78,25 +87,19 @@ public:
     /** The profile stages on a finished chroma (after tuning alignment and the 0.2 floor). */
     Result keyFromChroma (const Chroma& chroma) const noexcept;
 
-    /** Lowest strong partial, frame by frame, weighed into a bass root. Writes root,
-        confidence and the minor hint whenever any pitch class scored; returns true
-        when the root is confident enough to use. Uses the band of the last analyse call. */
-    bool estimateBassRoot (const float* samples, int count, double sampleRate, int& root, float& confidence, bool* minor);
-
-    /** The fused root and its confidence from the pitch-class weights and a bass root. */
-    struct FusedRoot
+    /** A bass root, its confidence and a major/minor hint; `usable` when the root is
+        confident enough to use. */
+    struct BassEstimate
     {
+        bool usable = false;
         int root = 0;
         float confidence = 0.0f;
+        bool minor = false;
     };
 
-    /** Reconciles a bass root b (confidence c, minor hint in `minor`) with the scale that
-        the pitch-class weights suggest; `minor` returns the fused flag. */
-    static FusedRoot resolveTonicFromPitchCollection (const PitchWeights& weights, int bassRoot, float bassConfidence, bool& minor) noexcept;
-
-    /** Merges the fused root with the profile result. */
-    Result fuseBassWithProfile (const Chroma& chroma, const Result& profileResult, int fusedRoot,
-                                float fusedConfidence, bool fusedMinor) const noexcept;
+    /** Lowest strong partial, frame by frame, weighed into a bass root. Uses the band
+        of the last analyse call. */
+    BassEstimate estimateBassRoot (const float* samples, int count, double sampleRate);
 
     /** How often each pitch class was the bass note over a stretch: in every frame and
         in the frames at the stretch's two ends, where phrases begin and resolve. Both
@@ -143,15 +146,6 @@ private:
         bool fromRawPeak = false;
     };
 
-    /** What estimateBassRoot found, kept so that one analysis runs it at most once. */
-    struct BassEstimate
-    {
-        bool usable = false;
-        int root = 0;
-        float confidence = 0.0f;
-        bool minor = false;
-    };
-
     bool isCancelled() const noexcept { return cancelFlag != nullptr && cancelFlag->load (std::memory_order_relaxed); }
 
     /** correlate() with the chroma's mean and spread worked out beforehand. */
@@ -160,9 +154,9 @@ private:
     /** Adds every candidate of `from` to `into`. */
     static void pushAllCandidates (Result& into, const Result& from) noexcept;
 
-    bool chromaFromAudio (const float* samples, int count, double sampleRate, Chroma& chroma);
+    /** The stretch's chroma, tuning-aligned and floored; nothing when no frame was loud enough. */
+    std::optional<Chroma> chromaFromAudio (const float* samples, int count, double sampleRate);
     void collectBassObservations (const float* samples, int count, double sampleRate, float upperHz);
-    BassEstimate estimateBass (const float* samples, int count, double sampleRate);
     static Result bassFallback (const BassEstimate& bass, const PitchWeights& weights);
 
     juce::dsp::FFT fft { fftOrder };

@@ -1,5 +1,5 @@
-// The bass-line half of the key detector: the lowest strong partial per
-// frame becomes a bass root, which is then reconciled with the profile result.
+// The bass-line half of the key detector: the lowest strong partial per frame,
+// as observations for the stretch's bass histogram and weighed into a bass root.
 
 #include "detection/KeyDetector.h"
 
@@ -364,12 +364,6 @@ namespace
         return mid;
     }
 
-    struct ScaleFit
-    {
-        double fit = 0.5;
-        bool minor = false;
-    };
-
     /** The strong candidate with the highest score, else the highest score of all. */
     int chooseRoot (const CandidateTable& table, const std::array<double, 12>& pcScore) noexcept
     {
@@ -509,17 +503,17 @@ void Detector::collectBassObservations (const float* samples, int count, double 
     }
 }
 
-bool Detector::estimateBassRoot (const float* samples, int count, double sampleRate, int& root, float& confidence, bool* minor)
+Detector::BassEstimate Detector::estimateBassRoot (const float* samples, int count, double sampleRate)
 {
     if (samples == nullptr || count < 1 || sampleRate < 1.0)
-        return false;
+        return {};
 
     const auto upperHz = limits.limited ? std::max (kBassCeilingHz, limits.highHz) : kBassCeilingHz;
     const LownessWeight w { static_cast<double> (upperHz) };
 
     collectBassObservations (samples, count, sampleRate, upperHz);
     if (observations.empty() || isCancelled())
-        return false;
+        return {};
 
     const auto numObs = static_cast<int> (observations.size());
     const auto lowestPc = lowestPitchClass (observations);
@@ -551,11 +545,9 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
 
     const auto mid = midStretchProfile (observations, w);
     const auto fitOf = [&mid] (int pc) {
-        ScaleFit f;
         if (mid.total <= 1.0e-18)
-            return f; // nothing in the middle to judge by: a neutral fit, major
-        f.fit = scaleFitAgainstWeights (mid.profile, pc, f.minor);
-        return f;
+            return ScaleFit {}; // nothing in the middle to judge by: a neutral fit, major
+        return scaleFitAgainstWeights (mid.profile, pc);
     };
 
     // Scale fit scales each strong candidate; the best-fitting one's mode is
@@ -580,161 +572,18 @@ bool Detector::estimateBassRoot (const float* samples, int count, double sampleR
     for (auto v : pcScore)
         sum += v;
     if (sum <= 1.0e-18)
-        return false;
+        return {};
 
     const auto chosen = chooseRoot (table, pcScore);
     const auto rootFit = fitOf (chosen);
     const auto rootConfidence = std::clamp (pcScore[idx (chosen)] / sum * (kConfidenceFitSlope * rootFit.fit + kConfidenceFitFloor), 0.0, 1.0);
 
-    root = chosen;
-    confidence = toFloat (rootConfidence);
-    if (minor != nullptr)
-        *minor = rootFit.fit >= kTrustedFit ? rootFit.minor : rememberedMinor;
-
-    return rootConfidence >= (chosen == bestCandidate ? kMinConfidenceAgreeing : kMinConfidenceOther);
+    BassEstimate bass;
+    bass.root = chosen;
+    bass.confidence = toFloat (rootConfidence);
+    bass.minor = rootFit.fit >= kTrustedFit ? rootFit.minor : rememberedMinor;
+    bass.usable = rootConfidence >= (chosen == bestCandidate ? kMinConfidenceAgreeing : kMinConfidenceOther);
+    return bass;
 }
 
-//==============================================================================
-Detector::FusedRoot Detector::resolveTonicFromPitchCollection (const PitchWeights& weights, int b, float bassConfidence, bool& minor) noexcept
-{
-    const auto c = bassConfidence;
-    const auto m = minor;
-
-    std::array<double, 12> majFit {}, minFit {};
-    for (int j = 0; j < 12; ++j)
-    {
-        majFit[idx (j)] = tonicFit (weights, j, Scale::maj);
-        minFit[idx (j)] = minorFamilyFit (weights, j);
-    }
-    const auto bestMinor = argMaxFirst (minFit);
-    const auto bestMajor = argMaxFirst (majFit);
-    const auto relMajor = [] (int pc) { return (pc + 3) % 12; };
-
-    const auto accept = [&] (bool flag) {
-        minor = flag;
-        return FusedRoot { b, std::min (1.0f, c + 0.15f) };
-    };
-
-    // Rule A: the bass is a minor tonic that the collection supports about as
-    // well as its relative major.
-    if (c >= 0.1f && minFit[idx (b)] >= 0.4 && std::abs (minFit[idx (b)] - majFit[idx (relMajor (b))]) <= 0.12)
-    {
-        if (b == bestMinor || relMajor (b) == bestMajor
-            || minFit[idx (bestMinor)] <= minFit[idx (b)] + 0.06
-            || majFit[idx (bestMajor)] <= majFit[idx (relMajor (b))] + 0.06)
-            return accept (true);
-    }
-
-    int profileTonic = -1;
-    bool ruleFlag = false;
-
-    // Rule B: the collection itself reads as a minor key.
-    if (std::abs (minFit[idx (bestMinor)] - majFit[idx (relMajor (bestMinor))]) <= 0.1 && minFit[idx (bestMinor)] >= 0.42)
-    {
-        if (b == bestMinor)
-            return accept (true);
-
-        if (c < 0.12f || b == relMajor (bestMinor))
-        {
-            profileTonic = bestMinor;
-            ruleFlag = true;
-        }
-    }
-
-    // Rule C: a confident bass that fits nearly as well as the best scale stands.
-    if (profileTonic < 0)
-    {
-        if (c >= 0.12f && std::max (majFit[idx (b)], minFit[idx (b)]) + 0.05 >= std::max (minFit[idx (bestMinor)], majFit[idx (bestMajor)]))
-            return accept (minFit[idx (b)] >= majFit[idx (b)]);
-
-        if (minFit[idx (bestMinor)] >= majFit[idx (bestMajor)])
-        {
-            profileTonic = bestMinor;
-            ruleFlag = true;
-        }
-        else
-        {
-            profileTonic = bestMajor;
-            ruleFlag = false;
-        }
-    }
-
-    const auto t = profileTonic;
-    if (t == b)
-        return accept (ruleFlag);
-
-    bool mb = false, mt = false;
-    const auto fb = scaleFitAgainstWeights (weights, b, mb);
-    const auto ft = scaleFitAgainstWeights (weights, t, mt);
-
-    // A relative major and minor share one diatonic collection, so their fits
-    // tie up to spectral leakage and the bass decides between them. The tonic
-    // of the collection replaces the bass only when it fits clearly better
-    // (a raised seventh, say), whether or not it is the bass's relative key.
-    if (ft >= fb + 0.04)
-    {
-        minor = ruleFlag;
-        return { t, std::min (1.0f, std::max (c, toFloat (ft))) };
-    }
-
-    minor = ft <= fb + 0.06 ? mb : m;
-    return { b, c };
-}
-
-Result Detector::fuseBassWithProfile (const Chroma& chroma, const Result& profile, int fusedRoot,
-                                      float fusedConfidence, bool fusedMinor) const noexcept
-{
-    const auto F = fusedRoot;
-    const auto cPrime = fusedConfidence;
-    const auto mPrime = fusedMinor;
-
-    const auto majorCorrelation = correlate (chroma, 0, 3 * F);
-    const auto minorCorrelation = std::max ({ correlate (chroma, 1, 3 * F), correlate (chroma, 2, 3 * F), correlate (chroma, 3, 3 * F) });
-    const auto cf = toFloat (std::max (majorCorrelation, minorCorrelation));
-    const auto correlationMinor = minorCorrelation >= majorCorrelation;
-
-    Result fused;
-    fused.root = F;
-    fused.minor = (cf > 0.05f && cPrime >= 0.25f) ? mPrime : correlationMinor;
-    fused.confidence = cf;
-    fused.margin = toFloat (std::abs (majorCorrelation - minorCorrelation) / std::max (static_cast<double> (cf), 1.0e-9));
-    fused.valid = cf > 0.05f;
-
-    Result result;
-    if (F == profile.root)
-    {
-        result = profile;
-        result.minor = cf > 0.05f ? fused.minor : mPrime;
-        result.confidence = std::max (cf, profile.confidence) + 0.05f * cPrime;
-    }
-    else if (cf > 0.05f)
-    {
-        result = fused;
-        pushAllCandidates (result, profile);
-    }
-    else
-    {
-        result = profile;
-        result.root = F;
-        result.minor = mPrime;
-        result.confidence = std::max (cPrime, 0.12f);
-        result.valid = true;
-    }
-
-    if (cf > 0.05f)
-        pushCandidate (result, F, fused.minor, std::max (0.08f, cf * (0.35f * cPrime + 0.65f)));
-    else
-        pushCandidate (result, F, mPrime, std::max (0.08f, 0.45f * cPrime));
-    pushCandidate (result, result.root, result.minor, std::max (0.06f, result.confidence));
-    ensurePrimaryCandidate (result);
-
-    // With a usable bass the fused root is the detected root.
-    result.root = F;
-    result.minor = mPrime;
-    result.confidence = std::max (result.confidence, cPrime);
-    result.valid = true;
-    pushCandidate (result, F, mPrime, std::max (cPrime, 0.14f));
-    ensurePrimaryCandidate (result);
-    return result;
-}
 } // namespace TonvekKeyDetect
