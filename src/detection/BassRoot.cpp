@@ -25,16 +25,19 @@ namespace
 
     using tonvek::idx;
 
-    /** Lower notes count more: 1 at the top of the bass range, 4 at 27.5 Hz. */
+    constexpr double kLowestHz = kLowestNoteHz;
+    constexpr double kLownessRange = 3.0; ///< the lowest note counts 1 + this times the top one
+
+    /** Lower notes count more: 1 at the top of the bass range, 4 at A0. */
     struct LownessWeight
     {
         double upperHz;
 
         double operator() (double hz) const noexcept
         {
-            const auto range = std::max (upperHz - 27.5, 1.0);
-            const auto l = 1.0 - std::clamp ((hz - 27.5) / range, 0.0, 1.0);
-            return 3.0 * l * l + 1.0;
+            const auto range = std::max (upperHz - kLowestHz, 1.0);
+            const auto l = 1.0 - std::clamp ((hz - kLowestHz) / range, 0.0, 1.0);
+            return kLownessRange * l * l + 1.0;
         }
     };
 
@@ -51,7 +54,6 @@ namespace
     // Stages of estimateBassRoot. Detector::Observation is private, so the
     // stages that read observations take their container as a template parameter.
 
-    constexpr float kBassCeilingHz = 250.0f;        // top of the bass range unless the band reaches higher
     constexpr double kLowRegisterSpread = 0.35;     // share of the observed range that still counts as low
     constexpr double kBaseQuality = 0.85;           // candidate quality with no octave or raw-peak evidence
     constexpr double kOctaveQuality = 0.55;         // times the share of observations with their octave confirmed
@@ -76,6 +78,20 @@ namespace
     constexpr double kTrustedFit = 0.45;            // a root fitting at least this well brings its own mode
     constexpr double kMinConfidenceAgreeing = 0.16; // usable when the root is also the best candidate
     constexpr double kMinConfidenceOther = 0.22;    // usable otherwise
+    constexpr double kLowShareWeight = 0.5;         // an unbalanced candidate's share: half of the low observations, half of all
+    constexpr double kOutOfScaleWeight = 1.35;      // a note outside the scale counts against it more than one inside counts for it
+
+    // Observations, frame by frame.
+    constexpr double kObservationHopSeconds = 0.1; // a frame every 100 ms (at least a quarter frame apart)
+    constexpr double kBassRmsFloor = 0.002;        // quieter frames (-54 dBFS RMS) hold no bass note
+    constexpr int kMaxBassBin = 511;               // the harmonic product reads up to 3 x this, within the magnitudes
+    constexpr double kPartialFloor = 0.03;         // a partial of its own peaks within -30 dB of the frame (window sidelobes: -31 dB)
+    constexpr double kMissingTwelfth = 0.15;       // a missing twelfth counts as this share of the mean: two-partial basses still score
+    constexpr double kHarmonicOverMean = 1.25;     // the harmonic product's bin stands this far over the band's mean
+    constexpr double kRawPeakOverMean = 2.0;       // a plain loudest bin must be twice the mean
+    constexpr int kOctaveCheckMaxBin = 1024;       // the octave is read while twice the bin lies inside the magnitudes
+    constexpr double kOctaveOverMean = 1.15;       // an octave partial this far over the mean ...
+    constexpr double kOctaveShare = 0.12;          // ... and this loud against its fundamental confirms it
 
     /** The low register: everything up to a fourth above the 10th-percentile
         frequency, or further when the observed range is wide. */
@@ -256,7 +272,7 @@ namespace
             else if (balanced)
                 c.score = (c.lowCount + 1) * wm * wm * c.meanStrength * c.quality;
             else
-                c.score = (0.5 * c.lowCount / totalLow + 0.5 * c.lowCount / numObs) * c.lowCount * wm * c.meanStrength * c.quality;
+                c.score = (kLowShareWeight * c.lowCount / totalLow + kLowShareWeight * c.lowCount / numObs) * c.lowCount * wm * c.meanStrength * c.quality;
 
             result.pcScore[idx (c.pitchClass)] += kCandidateWeight * c.score;
             if (! c.weak && (result.bestCandidate < 0 || c.score > bestCandidateScore))
@@ -390,7 +406,7 @@ double tonicFit (const PitchWeights& weights, int tonic, Scale scale) noexcept
     if (in + out <= 1.0e-18)
         return 0.5;
 
-    return in / (1.35 * out + in + 1.0e-18);
+    return in / (kOutOfScaleWeight * out + in + 1.0e-18);
 }
 
 double minorFamilyFit (const PitchWeights& weights, int tonic) noexcept
@@ -407,9 +423,9 @@ void Detector::collectBassObservations (const float* samples, int count, double 
 
     const auto binHz = sampleRate / fftSize;
     const auto frameLen = std::min (count, fftSize);
-    const auto hop = std::max (static_cast<int> (roundHalfEven (0.1 * sampleRate)), frameLen / 4);
-    const auto kLo = std::max (1, static_cast<int> (std::ceil (27.5 / binHz)));
-    const auto kHi = std::min (static_cast<int> (std::floor (static_cast<double> (upperHz) / binHz)), 511);
+    const auto hop = std::max (static_cast<int> (roundHalfEven (kObservationHopSeconds * sampleRate)), frameLen / 4);
+    const auto kLo = std::max (1, static_cast<int> (std::ceil (kLowestHz / binHz)));
+    const auto kHi = std::min (static_cast<int> (std::floor (static_cast<double> (upperHz) / binHz)), kMaxBassBin);
     if (kLo >= kHi)
         return; // no bin of the bass range at this rate, so no observations
 
@@ -428,7 +444,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
         while (k < numBins - 1 && mag (k + 1) > mag (k))
             ++k;
 
-        if (k < kLo || k > kHi || mag (k) < 0.03 * frameMax)
+        if (k < kLo || k > kHi || mag (k) < kPartialFloor * frameMax)
             return -1.0;
 
         const auto a = mag (k - 1), b = mag (k), c = mag (k + 1);
@@ -441,7 +457,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
         if (isCancelled())
             return;
 
-        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, 0.002))
+        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, kBassRmsFloor))
             continue;
 
         double mean = 0.0;
@@ -454,7 +470,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
         double product = -1.0, loudest = -1.0;
         for (int k = kLo; k <= kHi; ++k)
         {
-            const auto p = mag (k) * mag (2 * k) * std::max (0.15 * mean, mag (3 * k));
+            const auto p = mag (k) * mag (2 * k) * std::max (kMissingTwelfth * mean, mag (3 * k));
             if (p > product)
             {
                 product = p;
@@ -469,11 +485,11 @@ void Detector::collectBassObservations (const float* samples, int count, double 
 
         int bin = -1;
         bool fromRawPeak = false;
-        if (harmonicBin > 0 && product > 1.0e-18 && mag (harmonicBin) >= 1.25 * mean)
+        if (harmonicBin > 0 && product > 1.0e-18 && mag (harmonicBin) >= kHarmonicOverMean * mean)
         {
             bin = harmonicBin;
         }
-        else if (loudestBin >= 1 && loudest >= 2.0 * mean)
+        else if (loudestBin >= 1 && loudest >= kRawPeakOverMean * mean)
         {
             bin = loudestBin;
             product = loudest * loudest;
@@ -489,7 +505,7 @@ void Detector::collectBassObservations (const float* samples, int count, double 
             continue;
 
         const auto octave = mag (2 * bin);
-        const auto octaveConfirmed = ! fromRawPeak && bin <= 1024 && octave >= 1.15 * mean && octave >= 0.12 * mag (bin);
+        const auto octaveConfirmed = ! fromRawPeak && bin <= kOctaveCheckMaxBin && octave >= kOctaveOverMean * mean && octave >= kOctaveShare * mag (bin);
         const auto hz = partialBin * binHz;
 
         Observation o;

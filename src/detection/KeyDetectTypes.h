@@ -37,11 +37,19 @@ inline DetectBand bandFromInt (int value) noexcept
     return value >= 0 && value <= 2 ? static_cast<DetectBand> (value) : DetectBand::octaves3And4;
 }
 
+/** The range the detector reads: A0 up to the top of a piano's fundamentals and the
+    chords' upper partials (the "Full" band). */
+constexpr float kLowestNoteHz = 27.5f;
+constexpr float kHighestReadHz = 3500.0f;
+
+/** The top of the bass range (about B3), unless a band reaches higher. */
+constexpr float kBassCeilingHz = 250.0f;
+
 /** Edges of a detection band in hertz, and whether the band is limited. */
 struct BandLimits
 {
-    float lowHz = 27.5f;
-    float highHz = 3500.0f;
+    float lowHz = kLowestNoteHz;
+    float highHz = kHighestReadHz;
     bool limited = false;
 };
 
@@ -53,7 +61,7 @@ inline BandLimits bandLimits (DetectBand band) noexcept
         case DetectBand::octaves3And4: return { 130.8128f, 493.8833f, true };
         case DetectBand::full: break;
     }
-    return { 27.5f, 3500.0f, false };
+    return { kLowestNoteHz, kHighestReadHz, false };
 }
 
 /** One candidate root of the key detector. */

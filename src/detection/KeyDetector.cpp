@@ -13,7 +13,11 @@ namespace
     constexpr double pi = juce::MathConstants<double>::pi;
 
     /** Semitone values of the six key profiles, tonic first. P0 major and P1 ... P3
-        minor for the first stage; P4 major and P5 minor for the second. */
+        minor for the first stage; P4 major and P5 minor for the second. They are the
+        detector's own, kept from its first design and not from a published study:
+        P0 ... P2 weigh tonic, fifth and third over the other scale degrees, P3 is the
+        tonic alone, and P4 and P5 all but zero the notes outside the scale. The key of
+        a whole stretch uses the published probe-tone profiles below instead. */
     constexpr double kProfileSemitones[6][12] = {
         { 1, 0.175955, 0.472545, 0.232273, 0.586545, 0.490909, 0.200818, 0.786182, 0.194045, 0.438591, 0.325273, 0.372773 },
         { 1, 0.201808, 0.422769, 0.541615, 0.2085, 0.453269, 0.188192, 0.767, 0.393808, 0.192808, 0.505731, 0.309846 },
@@ -25,7 +29,35 @@ namespace
 
     constexpr bool kProfileMinor[6] = { false, true, true, true, false, true };
 
-    constexpr int kMaxPeaks = 60;
+    constexpr int kMaxPeaks = 60; ///< whitened peaks per frame: a dense chord's partials with room to spare
+
+    // Chroma.
+    constexpr double kChromaHopSeconds = 0.1;  ///< a frame every 100 ms (at least a quarter frame apart)
+    constexpr double kChromaLowHz = 200.0;     ///< the full band's chroma starts above the bass, which the bass line reads
+    constexpr double kChromaRmsFloor = 0.002;  ///< quieter frames (-54 dBFS RMS) hold no chord
+    constexpr int kWhiteningReach = 5;         ///< bins on either side that a bin is whitened against
+    constexpr double kWhiteningFloor = 1.0e-3; ///< -60 dB of the frame's loudest bin: rounding noise stays noise
+    constexpr float kMinWhitenedPeak = 1.0e-5f;
+    constexpr double kMiddleCHz = 261.6256; ///< chroma bin 0 is C
+    constexpr double kSpreadBins = 1.5;     ///< a partial spreads over half a semitone either side, raised-cosine
+    constexpr double kChromaFloor = 0.2;    ///< chroma bins below this share of the largest are noise
+
+    // Profile stages.
+    constexpr float kMinCandidateConfidence = 0.05f; ///< weaker candidates are not listed (a first one always is)
+    constexpr float kMinPrimaryConfidence = 0.06f;   ///< a valid result's own root is listed at least this sure
+    constexpr double kMinCorrelation = 0.05;         ///< a stage's best correlation below this finds no key
+    constexpr float kClearStage1Margin = 0.1f;       ///< stage 1 this far ahead of its runner-up needs no stage 2
+    constexpr float kStage2MarginLead = 0.04f;       ///< stage 2 overrules stage 1 with this much more margin ...
+    constexpr float kStage2ConfidenceSlack = 0.02f;  ///< ... and at most this much less confidence
+
+    // Auto material without a key: one pitch class dominates.
+    constexpr double kDominantShare = 0.42;        ///< of all pitch-class weight: the bass line decides
+    constexpr float kUsableBassConfidence = 0.14f; ///< a bass root less sure than this falls back to the dominant class
+    constexpr float kMinBassRootConfidence = 0.2f;
+    constexpr double kFifthBelowShare = 0.35;         ///< a fifth below the dominant with this share of its weight is the root
+    constexpr double kMinAltConfidence = 0.08;        ///< the other candidates' confidence range ...
+    constexpr double kMaxAltConfidence = 0.85;        ///< ... never as sure as the root
+    constexpr double kMaxDominantAltConfidence = 0.9; ///< the dominant class itself, when its fifth below is the root
 
     /** Probe-tone ratings of the 12 degrees in a major and a minor context, tonic first:
         C. L. Krumhansl and E. J. Kessler, "Tracing the dynamic changes in perceived tonal
@@ -151,7 +183,7 @@ void Detector::pushCandidate (Result& result, int root, bool minor, float confid
     auto& list = result.candidates;
     auto& count = result.candidateCount;
 
-    if (confidence <= 0.05f && count > 0)
+    if (confidence <= kMinCandidateConfidence && count > 0)
         return;
 
     const auto sortList = [&] {
@@ -204,7 +236,7 @@ void Detector::ensurePrimaryCandidate (Result& result) noexcept
     if (! result.valid)
         return;
 
-    const Candidate primary { result.root, result.minor, std::max (result.confidence, 0.06f) };
+    const Candidate primary { result.root, result.minor, std::max (result.confidence, kMinPrimaryConfidence) };
     pushCandidate (result, primary.root, primary.minor, primary.confidence);
 
     auto& list = result.candidates;
@@ -302,11 +334,11 @@ double Detector::correlate (const Chroma& chroma, double chromaMean, double chro
 std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count, double sampleRate)
 {
     const auto frameLen = std::min (count, fftSize);
-    const auto hop = std::max (static_cast<int> (roundHalfEven (0.1 * sampleRate)), frameLen / 4);
+    const auto hop = std::max (static_cast<int> (roundHalfEven (kChromaHopSeconds * sampleRate)), frameLen / 4);
     const auto binHz = sampleRate / fftSize;
 
-    const auto lo = limits.limited ? static_cast<double> (limits.lowHz) : 200.0;
-    const auto hi = limits.limited ? static_cast<double> (limits.highHz) : 3500.0;
+    const auto lo = limits.limited ? static_cast<double> (limits.lowHz) : kChromaLowHz;
+    const auto hi = static_cast<double> (limits.limited ? limits.highHz : kHighestReadHz);
     const auto kLo = std::max (1, static_cast<int> (std::ceil (lo / binHz)));
     const auto kHi = std::min (static_cast<int> (std::floor (hi / binHz)), numBins - 1);
 
@@ -325,7 +357,7 @@ std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count
         if (isCancelled())
             return std::nullopt;
 
-        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, 0.002))
+        if (! hannMagnitudes (fft, fftBuffer, samples + start, frameLen, kChromaRmsFloor))
             continue;
 
         // Whitening: each bin against the loudest bin within five on either side.
@@ -335,10 +367,10 @@ std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count
         std::fill (whitened.begin(), whitened.end(), 0.0f);
         for (int k = kLo; k <= kHi; ++k)
         {
-            const auto from = std::clamp (k - 5, 1, numBins);
-            const auto to = std::clamp (k + 5, 1, numBins);
+            const auto from = std::clamp (k - kWhiteningReach, 1, numBins);
+            const auto to = std::clamp (k + kWhiteningReach, 1, numBins);
             const auto localMax = std::max (static_cast<double> (*std::max_element (fftBuffer.begin() + from, fftBuffer.begin() + to + 1)),
-                                            1.0e-3 * frameMax);
+                                            kWhiteningFloor * frameMax);
             whitened[static_cast<size_t> (k)] = toFloat (static_cast<double> (fftBuffer[static_cast<size_t> (k)]) / (1.0e-12 + localMax));
         }
 
@@ -346,7 +378,7 @@ std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count
         for (int k = kLo + 1; k < kHi; ++k)
         {
             const auto v = whitened[static_cast<size_t> (k)];
-            if (v < 1.0e-5f || ! (v > whitened[static_cast<size_t> (k - 1)]) || v < whitened[static_cast<size_t> (k + 1)])
+            if (v < kMinWhitenedPeak || ! (v > whitened[static_cast<size_t> (k - 1)]) || v < whitened[static_cast<size_t> (k + 1)])
                 continue;
 
             if (numPeaks < kMaxPeaks)
@@ -379,19 +411,19 @@ std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count
                     refined += 0.5 * (a - c) / d;
             }
             const auto f = refined * binHz;
-            if (f < 27.5 || f > 3500.0)
+            if (f < static_cast<double> (kLowestNoteHz) || f > static_cast<double> (kHighestReadHz))
                 continue;
 
-            auto p = 3.0 * std::fmod (12.0 * std::log2 (f / 261.6256), 12.0);
+            auto p = 3.0 * std::fmod (12.0 * std::log2 (f / kMiddleCHz), 12.0);
             if (p < 0.0)
                 p += 36.0;
 
-            for (auto b = static_cast<int> (std::floor (p - 1.5)); b <= static_cast<int> (std::ceil (p + 1.5)); ++b)
+            for (auto b = static_cast<int> (std::floor (p - kSpreadBins)); b <= static_cast<int> (std::ceil (p + kSpreadBins)); ++b)
             {
                 const auto distance = std::abs (b - p);
                 const auto d = std::min (distance, 36.0 - distance);
-                if (d <= 1.5)
-                    frameChroma[static_cast<size_t> ((b % 36 + 36) % 36)] += (0.5 * std::cos (pi * d / 1.5) + 0.5) * static_cast<double> (peak.value);
+                if (d <= kSpreadBins)
+                    frameChroma[static_cast<size_t> ((b % 36 + 36) % 36)] += (0.5 * std::cos (pi * d / kSpreadBins) + 0.5) * static_cast<double> (peak.value);
             }
         }
 
@@ -420,7 +452,7 @@ std::optional<Chroma> Detector::chromaFromAudio (const float* samples, int count
 
     normaliseUnitMax (chroma);
     for (auto& v : chroma)
-        if (v < 0.2)
+        if (v < kChromaFloor)
             v = 0.0;
 
     return chroma;
@@ -446,10 +478,10 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
         stage1.confidence = c0;
         stage1.margin = stage1.candidateCount == 1 ? 1.0f
                                                    : (c0 <= 1.0e-9f ? 1.0f : (c0 - stage1.candidates[1].confidence) / c0);
-        stage1.valid = c0 > 0.05f;
+        stage1.valid = c0 > static_cast<float> (kMinCorrelation);
     }
 
-    if (stage1.valid && stage1.margin >= 0.1f)
+    if (stage1.valid && stage1.margin >= kClearStage1Margin)
     {
         ensurePrimaryCandidate (stage1);
         return stage1;
@@ -478,7 +510,7 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
     stage2.minor = winner == 1;
     stage2.confidence = toFloat (best);
     stage2.margin = best <= 1.0e-9 ? 0.0f : toFloat ((best - runnerUp) / best);
-    stage2.valid = best > 0.05;
+    stage2.valid = best > kMinCorrelation;
 
     Result chosen;
     if (! stage2.valid)
@@ -496,7 +528,7 @@ Result Detector::keyFromChroma (const Chroma& chroma) const noexcept
         chosen.confidence = std::max (stage1.confidence, stage2.confidence);
         chosen.minor = stage2.confidence > stage1.confidence ? stage2.minor : stage1.minor;
     }
-    else if (stage2.margin > stage1.margin + 0.04f && stage2.confidence >= stage1.confidence - 0.02f)
+    else if (stage2.margin > stage1.margin + kStage2MarginLead && stage2.confidence >= stage1.confidence - kStage2ConfidenceSlack)
     {
         pushAllCandidates (stage2, stage1);
         chosen = stage2;
@@ -532,7 +564,7 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
 
     auto result = keyFromChroma (chroma);
 
-    if (material == MaterialMode::automatic && ! result.valid && weightSum > 1.0e-12 && dominance >= 0.42)
+    if (material == MaterialMode::automatic && ! result.valid && weightSum > 1.0e-12 && dominance >= kDominantShare)
         result = bassFallback (estimateBassRoot (samples, count, sampleRate), weights);
 
     if (isCancelled())
@@ -566,7 +598,7 @@ Result Detector::analyse (const float* samples, int count, double sampleRate, bo
 Detector::BassHistogram Detector::bassHistogramOf (const float* samples, int count, double sampleRate)
 {
     BassHistogram bass;
-    const auto upperHz = limits.limited ? std::max (250.0f, limits.highHz) : 250.0f;
+    const auto upperHz = limits.limited ? std::max (kBassCeilingHz, limits.highHz) : kBassCeilingHz;
     collectBassObservations (samples, count, sampleRate, upperHz);
 
     // Each frame counts once, however loud: a loud passing note must not outvote the root.
@@ -635,12 +667,12 @@ Result Detector::keyOfStretch (const PitchWeights& weights, const BassHistogram&
     result.minor = best.minor;
     result.confidence = toFloat (std::clamp (best.score / ceiling, 0.0, 1.0));
     result.margin = best.score > 1.0e-9 ? toFloat (std::clamp ((best.score - scores[1].score) / best.score, 0.0, 1.0)) : 0.0f;
-    result.valid = best.score > 0.05;
+    result.valid = best.score > kMinCorrelation;
     if (! result.valid)
         return {};
 
     for (size_t i = 0; i < 3; ++i)
-        pushCandidate (result, scores[i].tonic, scores[i].minor, toFloat (std::clamp (scores[i].score / ceiling, 0.06, 1.0)));
+        pushCandidate (result, scores[i].tonic, scores[i].minor, toFloat (std::clamp (scores[i].score / ceiling, static_cast<double> (kMinPrimaryConfidence), 1.0)));
 
     ensurePrimaryCandidate (result);
     return result;
@@ -648,10 +680,10 @@ Result Detector::keyOfStretch (const PitchWeights& weights, const BassHistogram&
 
 Result Detector::bassFallback (const BassEstimate& bass, const PitchWeights& weights)
 {
-    if (! bass.usable || bass.confidence < 0.14f)
+    if (! bass.usable || bass.confidence < kUsableBassConfidence)
         return rootFromDominantPitchClass (weights);
 
-    auto result = singleRootResult (bass.root, std::max (0.2f, bass.confidence));
+    auto result = singleRootResult (bass.root, std::max (kMinBassRootConfidence, bass.confidence));
 
     std::array<int, 12> order {};
     for (int i = 0; i < 12; ++i)
@@ -667,7 +699,7 @@ Result Detector::bassFallback (const BassEstimate& bass, const PitchWeights& wei
         const auto w = weights[static_cast<size_t> (pc)];
         if (w <= 1.0e-12 || pc == bass.root)
             continue;
-        pushCandidate (result, pc, false, toFloat (std::clamp (w / largest, 0.08, 0.85)));
+        pushCandidate (result, pc, false, toFloat (std::clamp (w / largest, kMinAltConfidence, kMaxAltConfidence)));
         ++pushed;
     }
 
@@ -695,14 +727,14 @@ Result Detector::rootFromDominantPitchClass (const PitchWeights& weights) noexce
 
     const auto wd = weights[static_cast<size_t> (dominant)];
     const auto we = weights[static_cast<size_t> (runner)];
-    const auto root = (we >= 0.35 * wd && runner == (dominant + 5) % 12) ? runner : dominant;
+    const auto root = (we >= kFifthBelowShare * wd && runner == (dominant + 5) % 12) ? runner : dominant;
 
     auto result = singleRootResult (root, toFloat (weights[static_cast<size_t> (root)] / weightSum));
 
     if (root == runner)
-        pushCandidate (result, dominant, false, toFloat (std::clamp (wd / weightSum, 0.08, 0.9)));
+        pushCandidate (result, dominant, false, toFloat (std::clamp (wd / weightSum, kMinAltConfidence, kMaxDominantAltConfidence)));
     else if (we > 1.0e-12)
-        pushCandidate (result, runner, false, toFloat (std::clamp (we / weightSum, 0.08, 0.85)));
+        pushCandidate (result, runner, false, toFloat (std::clamp (we / weightSum, kMinAltConfidence, kMaxAltConfidence)));
 
     ensurePrimaryCandidate (result);
     return result;
