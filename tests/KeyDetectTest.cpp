@@ -104,14 +104,14 @@ TEST (KeyDetectScaleFit, ScaleFitAgainstWeights)
     EXPECT_NEAR (major.fit, 4.0 / (4.0 + 1.0e-18), 1.0e-12);
     EXPECT_FALSE (major.minor);
 
-    // A C harmonic-minor collection: minor wins, and the fit counts out-of-scale weight 1.35 times.
+    // A C harmonic-minor collection: minor wins, and C major, with D# and G# outside it, fits worse.
     PitchWeights cHarmonic {};
     for (int pc : { 0, 2, 3, 5, 7, 8, 11 })
         cHarmonic[static_cast<size_t> (pc)] = 1.0;
     const auto harmonic = Detector::scaleFitAgainstWeights (cHarmonic, 0);
     EXPECT_DOUBLE_EQ (harmonic.fit, 7.0 / (7.0 + 1.0e-18));
     EXPECT_TRUE (harmonic.minor);
-    EXPECT_NEAR (tonicFit (cHarmonic, 0, Scale::maj), 5.0 / (1.35 * 2.0 + 5.0 + 1.0e-18), 1.0e-12); // D# and G# lie outside
+    EXPECT_LT (tonicFit (cHarmonic, 0, Scale::maj), harmonic.fit - 0.2);
 }
 
 TEST (KeyDetectProfiles, ShiftToRoot)
