@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 using TonvekKeyDetect::DetectBand;
@@ -188,4 +189,27 @@ TEST (PitchDetector, LimitedBandKeepsTheKeyDetectorsAnswerForMixAndAuto)
             EXPECT_EQ (estimate.pitchClass, 2);
             EXPECT_EQ (estimate.candidates[0].pitchClass, 2);
         }
+}
+
+TEST (PitchDetector, NonFiniteSamplesNeverReachAnIntegerCast)
+{
+    // NaN or infinity in the capture: an answer or none, never a wild frequency or undefined
+    // behaviour (the sanitizer build checks the float-to-int conversions).
+    PitchDetector detector;
+    detector.setSampleRate (sampleRate);
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto frame = TestSignals::harmonicTone (220.0, sampleRate, 16384, DetectionFixtures::sawLikePartials());
+        for (size_t i = 0; i < frame.size(); i += 97)
+            frame[i] = bad;
+        const auto score = detector.scoreHpsFrame (frame.data(), 16384, DetectBand::full);
+        EXPECT_TRUE (! score || std::isfinite (score->hz));
+
+        DetectionFixtures::capture (detector, frame, sampleRate);
+        for (auto material : { MaterialMode::singleNote, MaterialMode::mixLoop, MaterialMode::automatic })
+        {
+            const auto estimate = detector.detectKeyFromRecent (0.37, true, material, DetectBand::octaves3And4);
+            EXPECT_TRUE (! estimate.valid || (estimate.pitchClass >= 0 && estimate.pitchClass < 12 && std::isfinite (estimate.cents)));
+        }
+    }
 }
