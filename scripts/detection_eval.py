@@ -2,7 +2,9 @@
 """Runs tonvek-cli detect and tempo over the detection corpus and prints one
 accuracy table: per set, material, band, category, sample rate and block size,
 split into the development and the held-out part. With --peers, aubio's
-yinfft pitch tracker and beat tracker run on the same files for comparison.
+yinfft pitch tracker and beat tracker run on the same files for comparison, and
+essentia.js's key extractor (four of its key profiles) and RhythmExtractor2013
+when node finds essentia.js (scripts/evaluate-detection.sh --peers installs it).
 
 Standard library only (the corpus script needs numpy, this one does not).
 Exit status 0; the table is the result.
@@ -100,9 +102,6 @@ def score(job, answer):
 
 def aubio_pitch(path):
     out = subprocess.run(["aubiopitch", "-i", path, "-p", "yinfft", "-u", "midi"], capture_output=True, text=True)
-    values = []
-    for line in out.stdout.split():
-        pass
     lines = [l.split() for l in out.stdout.strip().splitlines()]
     values = [float(l[1]) for l in lines if len(l) == 2 and float(l[1]) > 0]
     if not values:
@@ -123,8 +122,43 @@ def aubio_tempo(path):
     return None
 
 
-def peer_results(corpus, notes, tempo):
+ESSENTIA_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "essentia-peers.js")
+ESSENTIA_PROFILES = "edma,shaath,krumhansl,temperley"
+
+
+def essentia(args):
+    """The peer script's JSON lines, or None when node or essentia.js is missing."""
+    try:
+        out = subprocess.run(["node", ESSENTIA_SCRIPT] + args, capture_output=True, text=True)
+    except FileNotFoundError:
+        return None
+    if out.returncode != 0:
+        reason = (out.stderr.strip().splitlines() or ["node failed"])[-1]
+        print("essentia.js peers skipped: " + reason, file=sys.stderr)
+        return None
+    return [json.loads(line) for line in out.stdout.splitlines() if line.strip()]
+
+
+def essentia_results(corpus, loops, tempo):
     results = []
+    by_file = {os.path.join(corpus, row["file"]): row for row in loops}
+    for answer in essentia(["key", ESSENTIA_PROFILES] + list(by_file)) or []:
+        row = by_file[answer["file"]]
+        key = ("loops", "essentia " + answer["profile"], "-", row["mode"], row["rate"], row["held_out"])
+        results.append((key, {"ok": answer["pitchClass"] == int(row["tonic"])}))
+    # RhythmExtractor2013 takes 44.1 kHz audio only
+    beats = {os.path.join(corpus, row["file"]): row for row in tempo if float(row["bpm"]) > 0 and row["rate"] == "44100"}
+    for answer in essentia(["tempo"] + list(beats)) or []:
+        row, bpm = beats[answer["file"]], float(answer["bpm"])
+        expected = float(row["bpm"])
+        key = ("tempo", "essentia rhythm", "-", row["groove"], row["rate"], row["held_out"])
+        acc2 = any(abs(bpm - expected * f) <= 0.04 * expected * f for f in (1, 2, 3, 0.5, 1 / 3))
+        results.append((key, {"ok": abs(bpm - expected) <= 0.04 * expected, "acc2": acc2}))
+    return results
+
+
+def peer_results(corpus, notes, loops, tempo):
+    results = essentia_results(corpus, loops, tempo)
     for row in notes:
         midi = aubio_pitch(os.path.join(corpus, row["file"]))
         key = ("notes", "aubio yinfft", "-", "all notes", row["rate"], row["held_out"])
@@ -152,7 +186,7 @@ def summarise(results):
     for key, r in results:
         groups.setdefault(key, []).append(r)
     lines = []
-    header = f"{'set':6} {'material/peer':14} {'band':11} {'category':16} {'rate':>6} {'part':8} {'n':>4} {'acc %':>7} {'acc2 %':>7} {'med|c|':>7}"
+    header = f"{'set':6} {'material/peer':18} {'band':11} {'category':16} {'rate':>6} {'part':8} {'n':>4} {'acc %':>7} {'acc2 %':>7} {'med|c|':>7}"
     lines.append(header)
     lines.append("-" * len(header))
     summary = {}
@@ -166,7 +200,7 @@ def summarise(results):
         cents = [r["cents"] for r in rs if "cents" in r]
         med = "%.2f" % statistics.median(cents) if cents else ""
         part = "held-out" if key[5] == "1" else "dev"
-        lines.append(f"{key[0]:6} {key[1]:14} {key[2]:11} {key[3]:16} {key[4]:>6} {part:8} {n:>4} {acc:7.1f} {acc2:>7} {med:>7}")
+        lines.append(f"{key[0]:6} {key[1]:18} {key[2]:11} {key[3]:16} {key[4]:>6} {part:8} {n:>4} {acc:7.1f} {acc2:>7} {med:>7}")
         summary["|".join(key)] = {"n": n, "acc": acc, "acc2": acc2, "median_cents": med}
     return lines, summary
 
@@ -188,7 +222,7 @@ def totals(results):
         cents = [r["cents"] for r in rs if "cents" in r]
         if cents:
             extra += " median |cents| %.2f" % statistics.median(cents)
-        lines.append(f"{k[0]:6} {k[1]:14} {k[2]:11} {k[3]:>6}: {acc:5.1f} % of {n}{extra}")
+        lines.append(f"{k[0]:6} {k[1]:18} {k[2]:11} {k[3]:>6}: {acc:5.1f} % of {n}{extra}")
     return lines
 
 
@@ -220,7 +254,7 @@ def main():
             rows.append({"file": row["file"], "material": job[1], "band": job[2], "category": job[3],
                          "ok": int(r["ok"]), "answer": json.dumps(answer)})
     if args.peers:
-        results += peer_results(args.corpus, notes, tempo)
+        results += peer_results(args.corpus, notes, loops, tempo)
 
     lines, _ = summarise(results)
     lines += ["", "Totals:"] + totals(results)
