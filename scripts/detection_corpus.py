@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the detection corpus: MIDI written here, rendered with fluidsynth and
-the General MIDI sound font, cut into labelled WAV files.
+two General MIDI sound fonts, cut into labelled WAV files.
 
-Three sets, each rendered at every requested sample rate:
+Three sets, each rendered at every requested sample rate (notes and loops with
+both sound fonts, tempo with the first):
   notes/  single instrument notes C2 ... C6 with a known detune (pitch bend)
   loops/  4-bar chord progressions with bass and drums in all 24 keys
   tempo/  drum-and-bass loops 70 ... 180 BPM in several grooves, plus a few
@@ -37,7 +38,11 @@ import wave
 
 from sounding_pitch import sounding_midi
 
-SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+# Two General MIDI banks from Debian, so that a rule tuned to one bank's samples shows up
+# on the other: FluidR3 (large, multi-sampled) and TimGM6mb (small, few samples per
+# instrument). The tempo set uses the first only.
+SOUND_FONTS = {"FluidR3_GM": "/usr/share/sounds/sf2/FluidR3_GM.sf2", "TimGM6mb": "/usr/share/sounds/sf2/TimGM6mb.sf2"}
+FIRST_BANK = "FluidR3_GM"
 TICKS = 480  # per quarter note
 NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 
@@ -123,9 +128,9 @@ def setup(events, tick, channel, program, bend_cents=0.0):
     events.append((tick, bytes([0xE0 | channel, bend & 0x7F, bend >> 7])))
 
 
-def render(midi, wav, rate):
+def render(midi, wav, rate, bank):
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-R", "0", "-C", "0", "-r", str(rate),
-                    "-F", wav, SOUND_FONT, midi], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    "-F", wav, SOUND_FONTS[bank], midi], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def cut(source, pieces):
@@ -325,42 +330,43 @@ def tempo_loops(rng, slice_only):
 SETS = {"notes": single_notes, "loops": loops, "tempo": tempo_loops}
 
 
-def render_items(folder, events, items, bpm, rates):
-    """Renders one long file per rate and cuts it into the items; returns the
-    label rows."""
+def render_items(folder, events, items, bpm, rates, bank):
+    """Renders one long file per rate with the bank and cuts it into the items;
+    returns the label rows. Files of the first bank carry no bank in their name."""
     os.makedirs(folder, exist_ok=True)
-    midi = os.path.join(folder, "all.mid")
+    midi = os.path.join(folder, f"all-{bank}.mid")
     write_midi(midi, events, bpm)
+    tag = "" if bank == FIRST_BANK else f"-{bank}"
     rows = []
     for rate in rates:
-        long_wav = os.path.join(folder, f"all-{rate}.wav")
-        render(midi, long_wav, rate)
+        long_wav = os.path.join(folder, f"all-{bank}-{rate}.wav")
+        render(midi, long_wav, rate, bank)
         pieces = []
         for item in items:
-            path = os.path.join(folder, f"{item['name']}-{rate}.wav")
+            path = os.path.join(folder, f"{item['name']}{tag}-{rate}.wav")
             pieces.append((path, item["start"], item["length"]))
             row = {k: v for k, v in item.items() if k not in ("start", "length")}
-            row.update({"file": os.path.relpath(path, os.path.dirname(folder)), "rate": rate})
+            row.update({"file": os.path.relpath(path, os.path.dirname(folder)), "rate": rate, "bank": bank})
             rows.append(row)
         cut(long_wav, pieces)
     return rows
 
 
-def measured_notes(out, seed, slice_only, rates):
+def measured_notes(out, seed, slice_only, rates, bank):
     """Single notes whose labels are the pitch they sound at."""
-    probe = os.path.join(out, "notes-tuning-probe")
+    probe = os.path.join(out, f"notes-tuning-probe-{bank}")
     events, items, bpm = single_notes(random.Random(f"{seed}-notes"), slice_only)
-    probe_rows = render_items(probe, events, items, bpm, [44100])
-    bank = []
+    probe_rows = render_items(probe, events, items, bpm, [44100], bank)
+    offsets = []
     for item, row in zip(items, probe_rows):
         sounding = sounding_midi(os.path.join(out, row["file"]), item["midi"] + item["bend"] / 100.0)
-        bank.append(0.0 if sounding is None else 100.0 * (sounding - item["midi"]) - item["bend"])
+        offsets.append(0.0 if sounding is None else 100.0 * (sounding - item["midi"]) - item["bend"])
     shutil.rmtree(probe)
 
-    events, items, bpm = single_notes(random.Random(f"{seed}-notes"), slice_only, bank)
-    rows = render_items(os.path.join(out, "notes"), events, items, bpm, rates)
+    events, items, bpm = single_notes(random.Random(f"{seed}-notes"), slice_only, offsets)
+    rows = render_items(os.path.join(out, "notes"), events, items, bpm, rates, bank)
     unmeasured = 0
-    for row, offset in zip(rows, bank * len(rates)):
+    for row, offset in zip(rows, offsets * len(rates)):
         row["bank_cents"] = round(offset, 2)
         sounding = sounding_midi(os.path.join(out, row["file"]), row["midi"] + row["cents"] / 100.0)
         if sounding is None:
@@ -381,21 +387,27 @@ def main():
     parser.add_argument("--slice", action="store_true", help="a small fast subset for the test suite")
     parser.add_argument("--seed", type=int, default=11)
     args = parser.parse_args()
-    if not os.path.exists(SOUND_FONT):
-        sys.exit(f"missing {SOUND_FONT}: run scripts/install-deps.sh")
+    # the slice stays small: the first bank only
+    banks = [FIRST_BANK] if args.slice else list(SOUND_FONTS)
+    for bank in banks:
+        if not os.path.exists(SOUND_FONTS[bank]):
+            sys.exit(f"missing {SOUND_FONTS[bank]}: run scripts/install-deps.sh")
     rates = [int(r) for r in args.rates.split(",")]
     for set_name in args.sets.split(","):
         folder = os.path.join(args.out, set_name)
-        if set_name == "notes":
-            items, rows = measured_notes(args.out, args.seed, args.slice, rates)
-        else:
-            events, items, bpm = SETS[set_name](random.Random(f"{args.seed}-{set_name}"), args.slice)
-            rows = render_items(folder, events, items, bpm, rates)
+        rows = []
+        for bank in banks if set_name != "tempo" else [FIRST_BANK]:
+            if set_name == "notes":
+                items, bank_rows = measured_notes(args.out, args.seed, args.slice, rates, bank)
+            else:
+                events, items, bpm = SETS[set_name](random.Random(f"{args.seed}-{set_name}"), args.slice)
+                bank_rows = render_items(folder, events, items, bpm, rates, bank)
+            rows += bank_rows
         with open(os.path.join(folder, "labels.csv"), "w", newline="") as f:
             writer = csv.DictWriter(f, fieldnames=list(rows[0].keys()))
             writer.writeheader()
             writer.writerows(rows)
-        print(f"{set_name}: {len(items)} items x {len(rates)} rates", file=sys.stderr)
+        print(f"{set_name}: {len(rows)} files", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -39,6 +39,12 @@ def run_json(cmd):
     return json.loads(out.stdout)
 
 
+def with_bank(material, row):
+    """The material, naming the sound font when it is not the first one."""
+    bank = row.get("bank", "FluidR3_GM")
+    return material if bank == "FluidR3_GM" else f"{material} ({bank})"
+
+
 def cents_error(reported, expected):
     d = reported - expected
     return (d + 50.0) % 100.0 - 50.0
@@ -53,7 +59,7 @@ def note_jobs(cli, corpus, rows):
                 category = "all notes"
             else:
                 category = "in band" if IN_BAND[0] <= midi <= IN_BAND[1] else "out of band"
-            yield ("notes", "single", band, category, row, [cli, "detect", path, "--material", "single", "--band", band])
+            yield ("notes", with_bank("single", row), band, category, row, [cli, "detect", path, "--material", "single", "--band", band])
 
 
 def loop_jobs(cli, corpus, rows):
@@ -61,7 +67,7 @@ def loop_jobs(cli, corpus, rows):
         path = os.path.join(corpus, row["file"])
         for material in ("mix", "auto"):
             for band in ("octaves3-4", "full"):
-                yield ("loops", material, band, row["mode"], row, [cli, "detect", path, "--material", material, "--band", band])
+                yield ("loops", with_bank(material, row), band, row["mode"], row, [cli, "detect", path, "--material", material, "--band", band])
 
 
 def tempo_jobs(cli, corpus, rows, blocks):
@@ -144,7 +150,7 @@ def essentia_results(corpus, loops, tempo):
     by_file = {os.path.join(corpus, row["file"]): row for row in loops}
     for answer in essentia(["key", ESSENTIA_PROFILES] + list(by_file)) or []:
         row = by_file[answer["file"]]
-        key = ("loops", "essentia " + answer["profile"], "-", row["mode"], row["rate"], row["held_out"])
+        key = ("loops", with_bank("essentia " + answer["profile"], row), "-", row["mode"], row["rate"], row["held_out"])
         results.append((key, {"ok": answer["pitchClass"] == int(row["tonic"])}))
     # RhythmExtractor2013 takes 44.1 kHz audio only
     beats = {os.path.join(corpus, row["file"]): row for row in tempo if float(row["bpm"]) > 0 and row["rate"] == "44100"}
@@ -161,7 +167,7 @@ def peer_results(corpus, notes, loops, tempo):
     results = essentia_results(corpus, loops, tempo)
     for row in notes:
         midi = aubio_pitch(os.path.join(corpus, row["file"]))
-        key = ("notes", "aubio yinfft", "-", "all notes", row["rate"], row["held_out"])
+        key = ("notes", with_bank("aubio yinfft", row), "-", "all notes", row["rate"], row["held_out"])
         ok = midi is not None and int(round(midi)) % 12 == int(row["pitch_class"])
         r = {"ok": ok}
         if ok:
@@ -186,7 +192,7 @@ def summarise(results):
     for key, r in results:
         groups.setdefault(key, []).append(r)
     lines = []
-    header = f"{'set':6} {'material/peer':18} {'band':11} {'category':16} {'rate':>6} {'part':8} {'n':>4} {'acc %':>7} {'acc2 %':>7} {'med|c|':>7}"
+    header = f"{'set':6} {'material/peer':30} {'band':11} {'category':16} {'rate':>6} {'part':8} {'n':>4} {'acc %':>7} {'acc2 %':>7} {'med|c|':>7}"
     lines.append(header)
     lines.append("-" * len(header))
     summary = {}
@@ -200,7 +206,7 @@ def summarise(results):
         cents = [r["cents"] for r in rs if "cents" in r]
         med = "%.2f" % statistics.median(cents) if cents else ""
         part = "held-out" if key[5] == "1" else "dev"
-        lines.append(f"{key[0]:6} {key[1]:18} {key[2]:11} {key[3]:16} {key[4]:>6} {part:8} {n:>4} {acc:7.1f} {acc2:>7} {med:>7}")
+        lines.append(f"{key[0]:6} {key[1]:30} {key[2]:11} {key[3]:16} {key[4]:>6} {part:8} {n:>4} {acc:7.1f} {acc2:>7} {med:>7}")
         summary["|".join(key)] = {"n": n, "acc": acc, "acc2": acc2, "median_cents": med}
     return lines, summary
 
@@ -222,7 +228,7 @@ def totals(results):
         cents = [r["cents"] for r in rs if "cents" in r]
         if cents:
             extra += " median |cents| %.2f" % statistics.median(cents)
-        lines.append(f"{k[0]:6} {k[1]:18} {k[2]:11} {k[3]:>6}: {acc:5.1f} % of {n}{extra}")
+        lines.append(f"{k[0]:6} {k[1]:30} {k[2]:11} {k[3]:>6}: {acc:5.1f} % of {n}{extra}")
     return lines
 
 

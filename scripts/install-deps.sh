@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2 xvfb xdotool
     clang libclang-rt-dev llvm clang-format
-    fluidsynth fluid-soundfont-gm aubio-tools python3 python3-numpy
+    fluidsynth fluid-soundfont-gm timgm6mb-soundfont aubio-tools python3 python3-numpy
     librsvg2-bin desktop-file-utils man-db dpkg-dev lintian file
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Generates the labelled detection corpus into the build tree (never committed):
 # MIDI written by scripts/detection_corpus.py, rendered with fluidsynth and the
-# General MIDI sound font at 44.1, 48 and 96 kHz.
+# FluidR3 and TimGM6mb General MIDI sound fonts at 44.1, 48 and 96 kHz.
 #
 # usage: scripts/make-detection-corpus.sh [OUT] [--slice] [--rates 44100,48000]
 #   OUT defaults to build/detection-corpus; a finished corpus is left alone
