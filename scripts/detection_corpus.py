@@ -2,8 +2,7 @@
 """Writes the detection corpus: MIDI written here, rendered with fluidsynth and
 two General MIDI sound fonts, cut into labelled WAV files.
 
-Three sets, each rendered at every requested sample rate (notes and loops with
-both sound fonts, tempo with the first):
+Three sets, each rendered at every requested sample rate with both sound fonts:
   notes/  single instrument notes C2 ... C6 with a known detune (pitch bend)
   loops/  4-bar chord progressions with bass and drums in all 24 keys
   tempo/  drum-and-bass loops 70 ... 180 BPM in several grooves, plus a few
@@ -40,7 +39,7 @@ from sounding_pitch import sounding_midi
 
 # Two General MIDI banks from Debian, so that a rule tuned to one bank's samples shows up
 # on the other: FluidR3 (large, multi-sampled) and TimGM6mb (small, few samples per
-# instrument). The tempo set uses the first only.
+# instrument).
 SOUND_FONTS = {"FluidR3_GM": "/usr/share/sounds/sf2/FluidR3_GM.sf2", "TimGM6mb": "/usr/share/sounds/sf2/TimGM6mb.sf2"}
 FIRST_BANK = "FluidR3_GM"
 TICKS = 480  # per quarter note
@@ -396,7 +395,7 @@ def main():
     for set_name in args.sets.split(","):
         folder = os.path.join(args.out, set_name)
         rows = []
-        for bank in banks if set_name != "tempo" else [FIRST_BANK]:
+        for bank in banks:
             if set_name == "notes":
                 items, bank_rows = measured_notes(args.out, args.seed, args.slice, rates, bank)
             else:

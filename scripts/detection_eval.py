@@ -75,7 +75,7 @@ def tempo_jobs(cli, corpus, rows, blocks):
         path = os.path.join(corpus, row["file"])
         category = "no beat" if float(row["bpm"]) <= 0 else row["groove"]
         for block in blocks:
-            yield ("tempo", "block %d" % block, "-", category, row, [cli, "tempo", path, "--block", str(block)])
+            yield ("tempo", with_bank("block %d" % block, row), "-", category, row, [cli, "tempo", path, "--block", str(block)])
 
 
 def score(job, answer):
@@ -157,7 +157,7 @@ def essentia_results(corpus, loops, tempo):
     for answer in essentia(["tempo"] + list(beats)) or []:
         row, bpm = beats[answer["file"]], float(answer["bpm"])
         expected = float(row["bpm"])
-        key = ("tempo", "essentia rhythm", "-", row["groove"], row["rate"], row["held_out"])
+        key = ("tempo", with_bank("essentia rhythm", row), "-", row["groove"], row["rate"], row["held_out"])
         acc2 = any(abs(bpm - expected * f) <= 0.04 * expected * f for f in (1, 2, 3, 0.5, 1 / 3))
         results.append((key, {"ok": abs(bpm - expected) <= 0.04 * expected, "acc2": acc2}))
     return results
@@ -178,7 +178,7 @@ def peer_results(corpus, notes, loops, tempo):
         if expected <= 0:
             continue
         bpm = aubio_tempo(os.path.join(corpus, row["file"]))
-        key = ("tempo", "aubio tempo", "-", row["groove"], row["rate"], row["held_out"])
+        key = ("tempo", with_bank("aubio tempo", row), "-", row["groove"], row["rate"], row["held_out"])
         if bpm is None:
             results.append((key, {"ok": False, "acc2": False}))
             continue
