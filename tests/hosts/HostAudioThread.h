@@ -58,6 +58,13 @@ public:
         return ordered;
     }
 
+    /** The loudest frequency of recentOutput() between 100 Hz and 5 kHz (after stop()). */
+    double recentPeakHz() const
+    {
+        const auto recent = recentOutput();
+        return TestSignals::peakFrequency (recent.data(), static_cast<int> (recent.size()), hosted.getSampleRate(), 100.0, 5000.0);
+    }
+
 private:
     void run()
     {

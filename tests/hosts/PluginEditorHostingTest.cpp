@@ -118,9 +118,7 @@ TEST_P (PluginEditorHosting, EditorOpensAtItsSizeResizesWithinItsLimitsAndCloses
     ASSERT_TRUE (audio.waitForBlocks (40));
     audio.stop();
     EXPECT_EQ (audio.health().nonFinite, 0);
-    const auto recent = audio.recentOutput();
-    EXPECT_NEAR (TestSignals::peakFrequency (recent.data(), static_cast<int> (recent.size()), 44100.0, 100.0, 5000.0),
-                 kToneHz + kShiftHz, 1.0);
+    EXPECT_NEAR (audio.recentPeakHz(), kToneHz + kShiftHz, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginEditorHosting, ::testing::Values (PluginKind::vst3, PluginKind::lv2), kindName);
